@@ -1,0 +1,134 @@
+// cblparse.h - the parser object of one script file and its operations.
+//
+// Contract:
+// - A CBLParse holds one file's UTF-16 text (with CR LF appended), a read
+//   position and a line counter, its file name and directory, its constant list,
+//   five borrowed variable callbacks with their `varlist`, and the parser of the
+//   including file (`parent`).
+// - Character reads return 0..0xFFFF; kEndOfText (0xFFFF) when nothing is left.
+// - The error flag is an int passed by address through every parsing operation:
+//   the caller clears it, a fatal error sets it nonzero, and every loop then stops
+//   and returns what it has built.
+// - Every error goes through ReportError: forwarded to the including parsers
+//   first, then five pieces on 'ERRR', then a problem for g_StartupValidator.
+// - No exceptions; objects and blocks come from the C heap.
+#pragma once
+
+#include <cstdint>
+
+#include "parser/limits.h"
+#include "parser/parse_tree.h"
+#include "support/wide_char.h"
+
+// What the character readers return when no character is left.
+constexpr int kEndOfText = 0xFFFF;
+
+typedef bool (*CBLPARSE_INT_CALLBACK)(int* out, const char* name, void* varlist);
+typedef bool (*CBLPARSE_FLOAT_CALLBACK)(float* out, const char* name, char member, void* varlist);
+typedef bool (*CBLPARSE_VEC3_CALLBACK)(float out[3], const char* name, void* varlist);
+typedef bool (*CBLPARSE_VEC4_CALLBACK)(float out[4], const char* name, void* varlist);
+typedef bool (*CBLPARSE_STRING_CALLBACK)(char out[256], const char* name, void* varlist);
+
+enum CBLPARSE_COMPARE : int32_t {
+    NONE = 0,
+    EQUAL = 1,
+    NOT_EQUAL = 2,
+    GREATER = 3,
+    LESS = 4,
+    GREATER_EQUAL = 5,
+    LESS_EQUAL = 6,
+};
+
+class CBLParse : public CBLPARSE_HEAP_OBJECT {
+public:
+    bool debug = false;
+    char directory[kPathFieldSize] = {};
+    char file_name[kPathFieldSize] = {};
+    wchar16* text = nullptr;
+    wchar16* scratch = nullptr;
+    uint32_t size = 0;
+    uint32_t pos = 0;
+    int32_t line = 1;
+    CBLParse* parent = nullptr;
+    CBLPARSE_KEYWORD* constants = nullptr;
+    CBLPARSE_INT_CALLBACK int_callback = nullptr;
+    CBLPARSE_FLOAT_CALLBACK float_callback = nullptr;
+    CBLPARSE_VEC3_CALLBACK vec3_callback = nullptr;
+    CBLPARSE_VEC4_CALLBACK vec4_callback = nullptr;
+    CBLPARSE_STRING_CALLBACK string_callback = nullptr;
+    void* varlist = nullptr;
+    // Not in the original record: how many includes deep this parser is (0 at
+    // top level), so include cycles end at kMaxIncludeDepth.
+    int include_depth = 0;
+
+    // Loads `file_name` through fs::load_wide_string; an unreadable file leaves
+    // the parser empty (size 0).
+    CBLParse(const char* file_name, bool debug, void* varlist);
+    virtual ~CBLParse();
+    // printf-style error report (see the contract above).
+    virtual void ReportError(const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+
+    CBLParse(const CBLParse&) = delete;
+    CBLParse& operator=(const CBLParse&) = delete;
+
+    // Character stream (char_stream.cpp).
+    int GetChar() {
+        if (pos >= size) return kEndOfText;
+        const int c = text[pos++];
+        if (c == '\n') ++line;
+        return c;
+    }
+    int UngetChar() {
+        if (pos == 0) return -1;
+        --pos;
+        if (text[pos] == '\n') --line;
+        return 0;
+    }
+    int SkipLine();
+    int SkipBlockComment();
+    int SkipBlanks();
+    int ReadWord(char out[kIdentifierSize]);
+    int ReadMember(char* member);
+    uint32_t FindLineEnd() const;
+
+    // Statements (statements.cpp).
+    CBLPARSE_KEYWORD* ParseTopLevel(int* error);
+    CBLPARSE_KEYWORD* ParseBlock(CBLPARSE_KEYWORD** declarations, int* error, int nested);
+    CBLPARSE_KEYWORD* ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int* error);
+
+    // Value readers (value_readers.cpp).
+    CBLPARSE_INT* ReadInt(int* error);
+    CBLPARSE_FLOAT* ReadFloat(int* error);
+    CBLPARSE_VEC3* ReadVec3(int* error);
+    CBLPARSE_VEC4* ReadVec4(int* error);
+    CBLPARSE_STRING* ReadString(int* error);
+
+    // Directives (directives.cpp).
+    void ParseDirective(int* error, CBLPARSE_KEYWORD** included, CBLPARSE_KEYWORD** declarations);
+    void IncludeFile(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEYWORD** included,
+                     CBLPARSE_KEYWORD** declarations);
+    CBLPARSE_COMPARE ReadCompareOp();
+
+    // Constant definitions (constants.cpp).
+    void ParseConstDef(int* error);
+
+    // Not in the original record: the current '{' depth of ParseBlock, bounded
+    // by kMaxBlockDepth.
+    int block_depth = 0;
+};
+
+// True exactly for blank, TAB, CR, LF, ',', ')' and ']': what may follow a number.
+inline bool IsTerminator(int c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ')' || c == ']';
+}
+
+bool CompareInt(CBLPARSE_COMPARE op, int32_t left, int32_t right);
+bool CompareFloat(CBLPARSE_COMPARE op, float left, float right);
+
+// Parses a whole file with everything it includes; the top-level keyword chain,
+// or null (after "Parser: cant parse file '%s'\n" when a fatal error stopped it).
+CBLPARSE_KEYWORD* ParseScriptFile(const char* file_name);

@@ -1,0 +1,2 @@
+// PLACEHOLDER: replaced by its implementation.
+#include "parser/cblparse.h"

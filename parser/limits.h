@@ -1,0 +1,34 @@
+// limits.h - every bound the script parser enforces, with its reason.
+#pragma once
+
+#include <cstddef>
+
+// Identifier buffer: 39 word characters and a NUL (names of keywords,
+// declarations, constants, variables and directives).
+constexpr std::size_t kIdentifierSize = 40;
+
+// file_name and directory of a parser: 255 characters and a NUL. Longer names
+// are refused (the parser stays empty and reports it) rather than cut into the
+// name of another file.
+constexpr std::size_t kPathFieldSize = 256;
+
+// Include path buffer: the including file's directory plus the included name.
+constexpr std::size_t kIncludePathSize = 260;
+
+// Report buffers: formatted message and source-line excerpt; longer text is cut.
+constexpr std::size_t kReportBufferSize = 8192;
+// Location text handed to the startup-problem collector ("%s, ln %d").
+constexpr std::size_t kLocationSize = 512;
+
+// Value buffer that a string variable callback fills (255 characters and a NUL).
+constexpr std::size_t kStringVariableSize = 256;
+
+// Deepest '{' nesting. ParseBlock recurses once per level; this bound keeps a
+// hostile text of a million '{' from overflowing the stack. Set from the stack
+// one level really uses in a debug build with ASan (see tests), with wide margin
+// under a 1 MB Windows main-thread stack.
+constexpr int kMaxBlockDepth = 256;
+
+// Deepest include nesting. Each level holds a parser, its text and a ParseBlock
+// frame; 64 is far beyond any real script and stops include cycles early.
+constexpr int kMaxIncludeDepth = 64;

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Configures, builds and runs every test under ASan + UBSan.
+# Usage: scripts/test.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/ensure-packages.sh \
+    cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+    libzip-dev valgrind clang libclang-rt-14-dev
+
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j "$(nproc)"
+ctest --preset dev -j "$(nproc)"
