@@ -1,0 +1,169 @@
+// code_page.cpp - the system's ANSI code page <-> UTF-16, in one place.
+//
+// Windows: CP_ACP through the Win32 conversions. Elsewhere: UTF-8, always, so
+// the result does not depend on the locale and no character is lost.
+#include "support/code_page.h"
+
+#include <cstring>
+
+#include "support/heap.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+
+std::size_t ansi_to_utf16(const char* in, std::size_t count, wchar16* out, std::size_t room) {
+    if (count == 0 || count > 0x7FFFFFFF) return 0;
+    const int n = MultiByteToWideChar(CP_ACP, 0, in, int(count), out, out ? int(room) : 0);
+    return n > 0 ? std::size_t(n) : 0;
+}
+
+std::size_t utf16_to_ansi(const wchar16* in, std::size_t count, char* out, std::size_t room) {
+    if (count == 0 || count > 0x7FFFFFFF) return 0;
+    const int n = WideCharToMultiByte(CP_ACP, 0, in, int(count), out, out ? int(room) : 0,
+                                      nullptr, nullptr);
+    return n > 0 ? std::size_t(n) : 0;
+}
+
+#else
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes one UTF-8 sequence at in[i]; invalid or truncated input gives
+// U+FFFD for one byte, so decoding always advances.
+inline char32_t decode_one(const unsigned char* in, std::size_t count, std::size_t& i) {
+    const unsigned char b0 = in[i];
+    int extra;
+    char32_t cp, min;
+    if (b0 < 0xC2) {
+        ++i;
+        return kReplacement;  // continuation byte or overlong 2-byte lead
+    } else if (b0 < 0xE0) {
+        extra = 1, cp = b0 & 0x1F, min = 0x80;
+    } else if (b0 < 0xF0) {
+        extra = 2, cp = b0 & 0x0F, min = 0x800;
+    } else if (b0 < 0xF5) {
+        extra = 3, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        ++i;
+        return kReplacement;
+    }
+    std::size_t j = i + 1;
+    for (int k = 0; k < extra; ++k, ++j) {
+        if (j >= count || (in[j] & 0xC0) != 0x80) {
+            ++i;
+            return kReplacement;
+        }
+        cp = (cp << 6) | (in[j] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return kReplacement;
+    }
+    i = j;
+    return cp;
+}
+
+}  // namespace
+
+std::size_t ansi_to_utf16(const char* in_chars, std::size_t count, wchar16* out, std::size_t room) {
+    const auto* in = reinterpret_cast<const unsigned char*>(in_chars);
+    std::size_t produced = 0;
+    std::size_t i = 0;
+    while (i < count) {
+        if (in[i] < 0x80) {  // ASCII runs dominate scripts
+            if (out) {
+                if (produced >= room) break;
+                out[produced] = in[i];
+            }
+            ++produced, ++i;
+            continue;
+        }
+        const char32_t cp = decode_one(in, count, i);
+        const std::size_t units = cp >= 0x10000 ? 2 : 1;
+        if (out) {
+            if (produced + units > room) break;
+            if (units == 2) {
+                out[produced] = wchar16(0xD800 + ((cp - 0x10000) >> 10));
+                out[produced + 1] = wchar16(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            } else {
+                out[produced] = wchar16(cp);
+            }
+        }
+        produced += units;
+    }
+    return produced;
+}
+
+std::size_t utf16_to_ansi(const wchar16* in, std::size_t count, char* out, std::size_t room) {
+    std::size_t produced = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        char32_t cp = in[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < count && in[i + 1] >= 0xDC00 &&
+            in[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = '?';  // unpaired surrogate
+        }
+        unsigned char buf[4];
+        std::size_t n;
+        if (cp < 0x80) {
+            buf[0] = static_cast<unsigned char>(cp), n = 1;
+        } else if (cp < 0x800) {
+            buf[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
+            buf[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F)), n = 2;
+        } else if (cp < 0x10000) {
+            buf[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
+            buf[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            buf[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F)), n = 3;
+        } else {
+            buf[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
+            buf[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+            buf[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            buf[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F)), n = 4;
+        }
+        if (out) {
+            if (produced + n > room) break;
+            std::memcpy(out + produced, buf, n);
+        }
+        produced += n;
+    }
+    return produced;
+}
+
+#endif
+
+// The record conversions: count, then convert into an exact block.
+wstring_base ansi_to_wide_n(const char* text, std::size_t count) {
+    wstring_base r;
+    if (count == 0) return r;
+    const std::size_t w = ansi_to_utf16(text, count, nullptr, 0);
+    if (w == 0 || w > 0xFFFFFFFEu) return r;
+    auto* block = static_cast<wchar16*>(heap_alloc((w + 1) * sizeof(wchar16)));
+    if (!block) return r;
+    const std::size_t got = ansi_to_utf16(text, count, block, w);
+    block[got] = 0;
+    r.data = block;
+    r.length = r.capacity = static_cast<uint32_t>(got);
+    return r;
+}
+
+string_base wide_to_ansi_n(const wchar16* text, std::size_t count) {
+    string_base r;
+    if (count == 0) return r;
+    const std::size_t n = utf16_to_ansi(text, count, nullptr, 0);
+    if (n == 0 || n > 0xFFFFFFFEu) return r;
+    auto* block = static_cast<char*>(heap_alloc(n + 1));
+    if (!block) return r;
+    const std::size_t got = utf16_to_ansi(text, count, block, n);
+    block[got] = 0;
+    r.data = block;
+    r.length = r.capacity = static_cast<uint32_t>(got);
+    return r;
+}
+
+wstring_base ansi_to_wide(const char* text) { return ansi_to_wide_n(text, std::strlen(text)); }
+
+string_base wide_to_ansi(const wchar16* text) { return wide_to_ansi_n(text, wstr_len(text)); }
