@@ -32,3 +32,9 @@ constexpr int kMaxBlockDepth = 256;
 // Deepest include nesting. Each level holds a parser, its text and a ParseBlock
 // frame; 64 is far beyond any real script and stops include cycles early.
 constexpr int kMaxIncludeDepth = 64;
+
+// Deepest child-list nesting the binary reader accepts. A parsed tree nests no
+// deeper than kMaxBlockDepth (an included file continues the includer's block
+// depth); the margin lets hand-made trees through while one level of the
+// reader's recursion stays a small frame.
+constexpr int kMaxBinaryDepth = 1024;
