@@ -132,3 +132,26 @@ bool CompareFloat(CBLPARSE_COMPARE op, float left, float right);
 // Parses a whole file with everything it includes; the top-level keyword chain,
 // or null (after "Parser: cant parse file '%s'\n" when a fatal error stopped it).
 CBLPARSE_KEYWORD* ParseScriptFile(const char* file_name);
+
+// Not in the original interface: the same parse for callers that supply their
+// own debug flag, `varlist` and callbacks (the cblparse tool), and that need to
+// tell an unreadable file and a failed parse apart.
+struct CBLPARSE_CALLBACKS {
+    CBLPARSE_INT_CALLBACK int_callback = nullptr;
+    CBLPARSE_FLOAT_CALLBACK float_callback = nullptr;
+    CBLPARSE_VEC3_CALLBACK vec3_callback = nullptr;
+    CBLPARSE_VEC4_CALLBACK vec4_callback = nullptr;
+    CBLPARSE_STRING_CALLBACK string_callback = nullptr;
+};
+
+enum class CBLPARSE_OUTCOME : int32_t {
+    PARSED = 0,       // the error flag stayed clear; the result may still be null
+    PARSE_ERROR = 1,  // a fatal error stopped the parse; the result is null
+    UNREADABLE = 2,   // the file's text could not be loaded; the result is null
+};
+
+// ParseScriptFile is this with debug false, varlist null and no callbacks.
+// `outcome`, when not null, receives how the parse ended.
+CBLPARSE_KEYWORD* ParseScriptFileWith(const char* file_name, bool debug, void* varlist,
+                                      const CBLPARSE_CALLBACKS& callbacks,
+                                      CBLPARSE_OUTCOME* outcome = nullptr);
