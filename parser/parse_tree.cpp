@@ -8,8 +8,12 @@
 #include "support/heap.h"
 #include "support/string_base.h"
 
-void* CBLPARSE_HEAP_OBJECT::operator new(std::size_t size) noexcept { return heap_alloc(size); }
-void CBLPARSE_HEAP_OBJECT::operator delete(void* block) noexcept { heap_free(block); }
+void* CBLPARSE_HEAP_OBJECT::operator new(std::size_t size) noexcept {
+    return heap_alloc(size);
+}
+void CBLPARSE_HEAP_OBJECT::operator delete(void* block) noexcept {
+    heap_free(block);
+}
 
 // ---- parameters ----
 
@@ -178,7 +182,8 @@ CBLPARSE_KEYWORD* CBLPARSE_KEYWORD::CopyChain(const CBLPARSE_KEYWORD* source) {
         destination->params = source->params ? source->params->CopyWithChain() : nullptr;
         destination->child = nullptr;
         if (source->child) {
-            if (auto* copy = new CBLPARSE_KEYWORD) destination->child = copy->CopyChain(source->child);
+            if (auto* copy = new CBLPARSE_KEYWORD)
+                destination->child = copy->CopyChain(source->child);
         }
         destination->next = nullptr;
         if (!source->next) break;

@@ -19,8 +19,8 @@ std::size_t ansi_to_utf16(const char* in, std::size_t count, wchar16* out, std::
 
 std::size_t utf16_to_ansi(const wchar16* in, std::size_t count, char* out, std::size_t room) {
     if (count == 0 || count > 0x7FFFFFFF) return 0;
-    const int n = WideCharToMultiByte(CP_ACP, 0, in, int(count), out, out ? int(room) : 0,
-                                      nullptr, nullptr);
+    const int n =
+        WideCharToMultiByte(CP_ACP, 0, in, int(count), out, out ? int(room) : 0, nullptr, nullptr);
     return n > 0 ? std::size_t(n) : 0;
 }
 
@@ -164,6 +164,10 @@ string_base wide_to_ansi_n(const wchar16* text, std::size_t count) {
     return r;
 }
 
-wstring_base ansi_to_wide(const char* text) { return ansi_to_wide_n(text, std::strlen(text)); }
+wstring_base ansi_to_wide(const char* text) {
+    return ansi_to_wide_n(text, std::strlen(text));
+}
 
-string_base wide_to_ansi(const wchar16* text) { return wide_to_ansi_n(text, wstr_len(text)); }
+string_base wide_to_ansi(const wchar16* text) {
+    return wide_to_ansi_n(text, wstr_len(text));
+}

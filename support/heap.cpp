@@ -16,7 +16,11 @@ void* heap_alloc(std::size_t size) {
     return std::malloc(size);
 }
 
-void heap_fail_nth(unsigned long n) { g_fail_at = n == 0 ? 0 : g_calls.load() + n; }
+void heap_fail_nth(unsigned long n) {
+    g_fail_at = n == 0 ? 0 : g_calls.load() + n;
+}
 
-unsigned long heap_alloc_count() { return g_calls.load(); }
+unsigned long heap_alloc_count() {
+    return g_calls.load();
+}
 #endif

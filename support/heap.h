@@ -16,7 +16,11 @@ void heap_fail_nth(unsigned long n);
 // Number of heap_alloc calls since the program started.
 unsigned long heap_alloc_count();
 #else
-inline void* heap_alloc(std::size_t size) { return std::malloc(size); }
+inline void* heap_alloc(std::size_t size) {
+    return std::malloc(size);
+}
 #endif
 
-inline void heap_free(void* block) { std::free(block); }
+inline void heap_free(void* block) {
+    std::free(block);
+}

@@ -61,8 +61,12 @@ string_base::string_base(const char* text) {
     *this = make_exact<char, string_base>(text, std::strlen(text));
 }
 
-void string_base::resize(uint32_t n) { resize_units<char>(*this, n); }
-void string_base::reserve(uint32_t n) { reserve_units<char>(*this, n); }
+void string_base::resize(uint32_t n) {
+    resize_units<char>(*this, n);
+}
+void string_base::reserve(uint32_t n) {
+    reserve_units<char>(*this, n);
+}
 
 int32_t string_base::find(const char* needle) const {
     if (!data || length == 0) return -1;
@@ -81,8 +85,12 @@ wstring_base::wstring_base(const wchar16* text) {
     *this = make_exact<wchar16, wstring_base>(text, wstr_len(text));
 }
 
-void wstring_base::resize(uint32_t n) { resize_units<wchar16>(*this, n); }
-void wstring_base::reserve(uint32_t n) { reserve_units<wchar16>(*this, n); }
+void wstring_base::resize(uint32_t n) {
+    resize_units<wchar16>(*this, n);
+}
+void wstring_base::reserve(uint32_t n) {
+    reserve_units<wchar16>(*this, n);
+}
 
 const wchar16* wstring_base::c_str() const {
     static const wchar16 empty[1] = {0};

@@ -28,12 +28,15 @@ TEST(CodePage, DecodesUtf8) {
         {"abc", u"abc"},
         {"\xC3\xA9t\xC3\xA9", u"\u00E9t\u00E9"},
         {"\xE2\x98\xBA", u"\u263A"},
-        {"\xF0\x9F\x98\x80", u"\U0001F600"},              // a surrogate pair
-        {"a\xFF" "b", u"a\uFFFD" "b"},                      // invalid byte
-        {"\xC3", u"\uFFFD"},                              // truncated sequence
-        {"\xE2\x98", u"\uFFFD\uFFFD"},                    // truncated 3-byte sequence
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},                    // overlong
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},          // encoded surrogate
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},  // a surrogate pair
+        {"a\xFF"
+         "b",
+         u"a\uFFFD"
+         "b"},                                              // invalid byte
+        {"\xC3", u"\uFFFD"},                                // truncated sequence
+        {"\xE2\x98", u"\uFFFD\uFFFD"},                      // truncated 3-byte sequence
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
     };
     for (const auto& c : cases) {

@@ -8,7 +8,9 @@
 
 namespace {
 
-std::string Text(const string_base& s) { return s.data ? std::string(s.data, s.length) : ""; }
+std::string Text(const string_base& s) {
+    return s.data ? std::string(s.data, s.length) : "";
+}
 
 struct Owned {
     string_base s;
@@ -62,8 +64,8 @@ TEST(StringBase, Find) {
     struct Case {
         const char* needle;
         int32_t index;
-    } cases[] = {{"-game_dir=", 0}, {" ", 14}, {"-z", 17}, {"nothere", -1}, {"", 0},
-                 {"-z ", -1},       {"y -z", 15}};
+    } cases[] = {{"-game_dir=", 0}, {" ", 14},   {"-z", 17},  {"nothere", -1},
+                 {"", 0},           {"-z ", -1}, {"y -z", 15}};
     for (const auto& c : cases) EXPECT_EQ(o.s.find(c.needle), c.index) << c.needle;
     string_base empty;
     EXPECT_EQ(empty.find(""), -1);
@@ -75,8 +77,9 @@ TEST(StringBase, Substr) {
     struct Case {
         uint32_t start, count;
         const char* expected;
-    } cases[] = {{1, kWholeRest, "ello"}, {3, 10, "lo"}, {5, 3, ""},        {7, 1, ""},
-                 {0, 0, ""},              {2, 2, "ll"},  {4, 0xFFFFFFFEu, "o"}};
+    } cases[] = {
+        {1, kWholeRest, "ello"}, {3, 10, "lo"}, {5, 3, ""}, {7, 1, ""}, {0, 0, ""}, {2, 2, "ll"},
+        {4, 0xFFFFFFFEu, "o"}};
     for (const auto& c : cases) {
         Owned r(substr(src.s, c.start, c.count));
         EXPECT_EQ(Text(r.s), c.expected) << c.start << "," << c.count;

@@ -46,7 +46,9 @@ TEST(ParseTree, StringTexts) {
     EXPECT_EQ(none.value, nullptr);
     EXPECT_EQ(none.wvalue, nullptr);
 
-    CBLPARSE_STRING narrow("var", "\xC3\xA9" "a");
+    CBLPARSE_STRING narrow("var",
+                           "\xC3\xA9"
+                           "a");
     EXPECT_STREQ(narrow.name, "var");
     EXPECT_EQ(narrow.wvalue[0], 0xE9);
     EXPECT_EQ(narrow.wvalue[1], u'a');
@@ -88,7 +90,7 @@ TEST(ParseTree, ParameterCopyDropsMemberAndCopiesChain) {
     EXPECT_NE(s->wvalue, static_cast<CBLPARSE_STRING*>(head->next)->wvalue);
     EXPECT_EQ(v->w, 4.0f);
     EXPECT_EQ(v->next, nullptr);
-    for (CBLPARSE_PARAM* chains[] = {head, chain}; CBLPARSE_PARAM* p : chains) {
+    for (CBLPARSE_PARAM* chains[] = {head, chain}; CBLPARSE_PARAM * p : chains) {
         while (p) {
             CBLPARSE_PARAM* rest = p->next;
             delete p;
