@@ -12,6 +12,12 @@ constexpr std::size_t kIdentifierSize = 40;
 // name of another file.
 constexpr std::size_t kPathFieldSize = 256;
 
+// Longest script text in UTF-16 units. `size` (the text plus CR LF) is 32 bits
+// and the text and work buffers take 2 bytes a unit each; 2^30 - 1 units keeps
+// every size computation far from overflow on a 32-bit build. A longer text is
+// refused with a report.
+constexpr std::size_t kMaxTextLength = 0x3FFFFFFF;
+
 // Include path buffer: the including file's directory plus the included name.
 constexpr std::size_t kIncludePathSize = 260;
 
