@@ -1,2 +1,205 @@
-// PLACEHOLDER: replaced by its implementation.
+// char_stream.cpp - construction and destruction of a parser object, and the
+// character-stream operations every reader of the language is built on.
+//
+// Contract:
+// - The constructor loads the file as UTF-16 through fs::load_wide_string and
+//   keeps `size` + 1 characters: the text, CR, LF, NUL. An unreadable file, or a
+//   text or work buffer that cannot be allocated, leaves the parser empty
+//   (size 0) without a report.
+// - `file_name` and `directory` hold at most 255 characters. A longer name is
+//   refused, never cut: a cut name could be the name of another file, and a cut
+//   directory would make includes resolve in the wrong folder. The parser then
+//   stays empty, `file_name` holds the first 255 characters so the report can say
+//   which file it was, and "file name limit (255) exceeded" (resp. "directory
+//   limit (255) exceeded" for a rooted directory that does not fit) is reported
+//   once through ReportError.
+// - Reading is by index, with no allocation per character; the end value is
+//   kEndOfText. `line` follows every LF passed in either direction.
+#include <cstring>
+
+#include "launcher/api/filesystem_api.h"
 #include "parser/cblparse.h"
+#include "support/heap.h"
+#include "support/string_base.h"
+
+namespace {
+
+inline bool IsWordChar(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Index just after the last '/' or '\' of `path`, or 0 when it has neither.
+std::size_t DirectoryEnd(const char* path, std::size_t length) {
+    for (std::size_t i = length; i > 0; --i) {
+        if (path[i - 1] == '/' || path[i - 1] == '\\') return i;
+    }
+    return 0;
+}
+
+}  // namespace
+
+CBLParse::CBLParse(const char* name, bool debug_flag, void* user_varlist)
+    : debug(debug_flag), varlist(user_varlist) {
+    if (!name) return;  // nothing to load: an empty parser
+    const std::size_t name_length = std::strlen(name);
+    if (name_length >= kPathFieldSize) {
+        std::memcpy(file_name, name, kPathFieldSize - 1);
+        file_name[kPathFieldSize - 1] = 0;
+        ReportError("file name limit (%d) exceeded", int(kPathFieldSize - 1));
+        return;
+    }
+
+    wchar16* loaded = fs::load_wide_string(name);
+    if (!loaded) return;
+    const std::size_t length = wstr_len(loaded);
+    if (length > kMaxTextLength) {
+        delete[] loaded;
+        std::memcpy(file_name, name, name_length + 1);
+        ReportError("text limit (%u) exceeded", unsigned(kMaxTextLength));
+        return;
+    }
+    const uint32_t with_line_end = uint32_t(length) + 2;
+    text = static_cast<wchar16*>(heap_alloc((std::size_t(with_line_end) + 1) * sizeof(wchar16)));
+    scratch = static_cast<wchar16*>(heap_alloc(std::size_t(with_line_end) * sizeof(wchar16)));
+    if (!text || !scratch) {
+        // Out of memory: the parser stays empty, like a file that cannot be read.
+        heap_free(text);
+        heap_free(scratch);
+        text = scratch = nullptr;
+        delete[] loaded;
+        return;
+    }
+    std::memcpy(text, loaded, length * sizeof(wchar16));
+    text[length] = '\r';
+    text[length + 1] = '\n';
+    text[length + 2] = 0;
+    size = with_line_end;
+    delete[] loaded;
+
+    std::memcpy(file_name, name, name_length + 1);
+
+    string_base rooted = fs::root_path(name);
+    const char* path = rooted.c_str();
+    const std::size_t path_length = std::strlen(path);
+    // The directory is the rooted path up to and including its last separator,
+    // or all of it when there is none.
+    std::size_t keep = DirectoryEnd(path, path_length);
+    if (keep == 0) keep = path_length;
+    if (keep >= kPathFieldSize) {
+        string_free(rooted);
+        heap_free(scratch);
+        heap_free(text);
+        text = scratch = nullptr;
+        size = 0;
+        ReportError("directory limit (%d) exceeded", int(kPathFieldSize - 1));
+        return;
+    }
+    std::memcpy(directory, path, keep);
+    directory[keep] = 0;
+    string_free(rooted);
+}
+
+CBLParse::~CBLParse() {
+    heap_free(scratch);
+    heap_free(text);
+    scratch = nullptr;
+    text = nullptr;
+    size = 0;
+    pos = 0;
+    delete constants;  // the head's destructor frees the whole chain
+    constants = nullptr;
+}
+
+int CBLParse::SkipLine() {
+    for (;;) {
+        const int c = GetChar();
+        if (c == '\n') return 0;
+        if (c == kEndOfText) return -1;
+    }
+}
+
+int CBLParse::SkipBlockComment() {
+    for (;;) {
+        int c = GetChar();
+        if (c == kEndOfText) return -1;
+        if (c != '*') continue;
+        c = GetChar();
+        if (c == '/') return 0;
+        if (c == kEndOfText) return -1;
+        UngetChar();  // "**/": the second '*' may start the closing pair
+    }
+}
+
+int CBLParse::SkipBlanks() {
+    while (pos < size) {
+        const wchar16 c = text[pos];
+        if (c != ' ' && c != '\r' && c != '\n' && c != '\t' && c != '/') break;
+        GetChar();
+        if (c != '/') continue;
+        const int after = GetChar();
+        if (after == '/') {
+            SkipLine();
+        } else if (after == '*') {
+            if (SkipBlockComment() == -1) break;
+        } else {
+            // A lone '/' is no blank: it is the caller's next character.
+            if (after != kEndOfText) UngetChar();
+            UngetChar();
+            break;
+        }
+    }
+    return pos >= size ? -1 : 0;
+}
+
+int CBLParse::ReadWord(char out[kIdentifierSize]) {
+    int room = int(kIdentifierSize);
+    std::size_t n = 0;
+    int c = GetChar();
+    while (IsWordChar(c)) {
+        if (room <= 1) {
+            ReportError("word limit (%d) exceeded", int(kIdentifierSize));
+            UngetChar();
+            out[n] = 0;
+            return 1;
+        }
+        out[n++] = char(c);
+        --room;
+        c = GetChar();
+    }
+    out[n] = 0;
+    if (c == kEndOfText) return -1;
+    UngetChar();
+    return 0;
+}
+
+int CBLParse::ReadMember(char* member) {
+    *member = 0;
+    int c = GetChar();
+    if (c != '.') {
+        if (c != kEndOfText) UngetChar();
+        return 0;
+    }
+    int room = int(kIdentifierSize);
+    c = GetChar();
+    while (IsWordChar(c)) {
+        if (room <= 1) {
+            ReportError("word limit (%d) exceeded", int(kIdentifierSize));
+            UngetChar();
+            *member = 0;
+            return 1;
+        }
+        *member = char(c);
+        --room;
+        c = GetChar();
+    }
+    if (c == kEndOfText) return -1;
+    UngetChar();
+    return 0;
+}
+
+uint32_t CBLParse::FindLineEnd() const {
+    for (uint32_t i = pos; i < size; ++i) {
+        if (text[i] == '\r' || text[i] == '\n') return i;
+    }
+    return size;
+}

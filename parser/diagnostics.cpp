@@ -1,2 +1,126 @@
-// PLACEHOLDER: replaced by its implementation.
+// diagnostics.cpp - ReportError: every error of the script parser.
+//
+// Contract:
+// - The message is formatted into a kReportBufferSize (8192) byte buffer; a
+//   longer message is cut to 8191 bytes (vsnprintf truncation).
+// - The parsers of the including files report first: `parent` receives the
+//   finished message as "%s", so a '%' in it stays a '%'.
+// - On 'ERRR' five pieces follow, each a _CLFilter/_CLog pair: "[CBLParse] ",
+//   the message, ": in file '%s' in line %d\n", the excerpt, "\n". Neither the
+//   message nor the excerpt is ever used as a format.
+// - The excerpt is the line holding the character at `pos` - 1, converted to the
+//   ANSI code page. A line longer than the buffer is cut to at most 8191
+//   characters: from the line's start when the error stands within them, else
+//   the 8191 characters before the error position. The converted text is then
+//   cut to 8191 bytes at a character boundary. So a report costs the same
+//   whatever the length of the line.
+// - With g_StartupValidator set, the collector gets GetGroup("CBLParse error", 1)
+//   and AddProblem(group, 0, "<file>, ln <line>", "<excerpt>: <message>"); the
+//   texts are released right after the calls. When memory runs out for the
+//   problem text, the collector step is skipped; the log pieces still go out.
+// - Reporting never moves `pos` or `line` and never stops the parse.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "launcher/api/filesystem_api.h"
+#include "launcher/api/memdump_api.h"
 #include "parser/cblparse.h"
+#include "support/code_page.h"
+#include "support/heap.h"
+#include "support/string_base.h"
+
+namespace {
+
+// One log piece: filter first, write only at a nonzero level.
+void LogPiece(const char* piece) {
+    const unsigned level = _CLFilter(kChannelERRR);
+    if (level) _CLog(kChannelERRR, level, "%s", piece);
+}
+
+// The excerpt in the ANSI code page, at most kReportBufferSize - 1 bytes. A line
+// that converts to more is cut to the longest prefix that fits, without
+// splitting a surrogate pair.
+string_base ConvertExcerpt(const wchar16* line, std::size_t count) {
+    constexpr std::size_t kRoom = kReportBufferSize - 1;
+    if (count > kRoom) count = kRoom;  // every unit gives at least one byte
+    if (utf16_to_ansi(line, count, nullptr, 0) > kRoom) {
+        std::size_t fits = 0, over = count;  // fits converts within kRoom, over does not
+        while (over - fits > 1) {
+            const std::size_t mid = fits + (over - fits) / 2;
+            if (utf16_to_ansi(line, mid, nullptr, 0) <= kRoom) {
+                fits = mid;
+            } else {
+                over = mid;
+            }
+        }
+        count = fits;
+    }
+    if (count > 0 && line[count - 1] >= 0xD800 && line[count - 1] <= 0xDBFF) --count;
+    return wide_to_ansi_n(line, count);
+}
+
+// Files the problem with the collector (when there is one).
+void FileProblem(const char* file_name, int line, const char* excerpt, const char* message) {
+    IStartupValidator* const collector = g_StartupValidator;
+    if (!collector) return;
+
+    char location[kLocationSize];
+    std::snprintf(location, sizeof location, "%s, ln %d", file_name, line);
+
+    string_base title("CBLParse error");
+    const uint32_t group = collector->GetGroup(&title, 1);
+    string_free(title);
+
+    const std::size_t excerpt_length = std::strlen(excerpt);
+    const std::size_t message_length = std::strlen(message);
+    char* problem = static_cast<char*>(heap_alloc(excerpt_length + 2 + message_length + 1));
+    if (!problem) return;  // out of memory: no problem text to file
+    std::memcpy(problem, excerpt, excerpt_length);
+    std::memcpy(problem + excerpt_length, ": ", 2);
+    std::memcpy(problem + excerpt_length + 2, message, message_length + 1);
+    collector->AddProblem(group, 0, location, problem);
+    heap_free(problem);
+}
+
+}  // namespace
+
+void CBLParse::ReportError(const char* format, ...) {
+    char message[kReportBufferSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+
+    if (parent) parent->ReportError("%s", message);
+
+    unsigned level = _CLFilter(kChannelERRR);
+    if (level) _CLog(kChannelERRR, level, "[CBLParse] ");
+    LogPiece(message);
+    level = _CLFilter(kChannelERRR);
+    if (level) _CLog(kChannelERRR, level, ": in file '%s' in line %d\n", file_name, line);
+
+    // The line that holds the character at pos - 1 (the line starting at pos
+    // when that character is itself a line break). Both scans are bounded by the
+    // buffer, so a report costs the same on a line of any length.
+    constexpr uint32_t kRoom = kReportBufferSize - 1;
+    const uint32_t lowest = pos > kRoom ? pos - kRoom : 0;
+    uint32_t start = lowest;
+    for (uint32_t i = pos; i > lowest; --i) {
+        if (text[i - 1] == '\r' || text[i - 1] == '\n') {
+            start = i;
+            break;
+        }
+    }
+    const uint32_t limit = size - start > kRoom ? start + kRoom : size;
+    uint32_t end = pos < limit ? pos : limit;
+    while (end < limit && text[end] != '\r' && text[end] != '\n') ++end;
+    string_base excerpt = ConvertExcerpt(text + start, end - start);
+
+    FileProblem(file_name, line, excerpt.c_str(), message);
+
+    LogPiece(excerpt.c_str());
+    string_free(excerpt);
+    level = _CLFilter(kChannelERRR);
+    if (level) _CLog(kChannelERRR, level, "\n");
+}

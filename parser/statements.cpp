@@ -1,2 +1,186 @@
-// PLACEHOLDER: replaced by its implementation.
+// statements.cpp - the statement loop (ParseBlock), keyword calls
+// (ParseKeywordCall) and the whole-file parse (ParseTopLevel).
+//
+// Contract:
+// - ParseBlock returns the chain of keyword nodes of one block (or of a whole
+//   file with nested 0), included files' chains spliced in at their directives;
+//   partial when the error flag is set. Declarations added inside a nested block
+//   are deleted when it ends, however it ends.
+// - ParseKeywordCall returns a new node, or null with the flag set.
+// - Blocks nest at most kMaxBlockDepth deep, counted across the whole include
+//   chain (an included file's parser starts at its includer's `block_depth`), so
+//   one stack holds at most that many nested ParseBlock levels. The '{' that
+//   would go deeper reports "block nesting limit (%d) exceeded" and sets the
+//   flag.
+// - A node that cannot be allocated reports "out of memory" and sets the flag:
+//   the parse stops rather than go on with a missing node.
 #include "parser/cblparse.h"
+
+namespace {
+
+inline void LowerAscii(char* s) {
+    for (; *s; ++s) {
+        if (*s >= 'A' && *s <= 'Z') *s = char(*s - 'A' + 'a');
+    }
+}
+
+inline bool SameName(const char* a, const char* b) {
+    for (; *a && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
+// Appends `chain` at `*tail` and moves `tail` to the last `next` link of it.
+inline void AppendChain(CBLPARSE_KEYWORD**& tail, CBLPARSE_KEYWORD* chain) {
+    *tail = chain;
+    while (*tail) tail = &(*tail)->next;
+}
+
+}  // namespace
+
+CBLPARSE_KEYWORD* CBLParse::ParseTopLevel(int* error) {
+    *error = 0;
+    CBLPARSE_KEYWORD* declarations = nullptr;
+    CBLPARSE_KEYWORD* result = ParseBlock(&declarations, error, 0);
+    delete declarations;  // the head's destructor frees the whole chain
+    return result;
+}
+
+CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* error, int nested) {
+    if (nested) {
+        if (block_depth >= kMaxBlockDepth) {
+            ReportError("block nesting limit (%d) exceeded", kMaxBlockDepth);
+            *error = 1;
+            return nullptr;
+        }
+        ++block_depth;
+    }
+
+    CBLPARSE_KEYWORD* const starting_head = *declarations;
+    CBLPARSE_KEYWORD* result = nullptr;
+    CBLPARSE_KEYWORD** tail = &result;
+
+    if (SkipBlanks() != -1) {
+        for (;;) {
+            const int c = GetChar();
+            if (c == '$') {
+                ParseConstDef(error);
+            } else if (c == '!') {
+                CBLPARSE_KEYWORD* included = nullptr;
+                ParseDirective(error, &included, declarations);
+                AppendChain(tail, included);
+            } else if (c == '}') {
+                if (!nested) {
+                    ReportError("unexpected closing curly bracket");
+                    *error = 1;
+                }
+                break;
+            } else {
+                UngetChar();
+                CBLPARSE_KEYWORD* node = ParseKeywordCall(*declarations, error);
+                AppendChain(tail, node);
+                if (*error) break;
+                SkipBlanks();
+                const int after = GetChar();
+                if (after == '{') {
+                    node->child = ParseBlock(declarations, error, 1);
+                } else if (after == ';') {
+                    ReportError("unexpected semicolon");
+                } else if (after != kEndOfText) {
+                    UngetChar();
+                }
+            }
+            if (*error) break;
+            if (SkipBlanks() == -1) break;
+        }
+    }
+
+    if (nested) {
+        // The block's own declarations end with it.
+        while (*declarations && *declarations != starting_head) {
+            CBLPARSE_KEYWORD* gone = *declarations;
+            *declarations = gone->next;
+            gone->next = nullptr;
+            delete gone;
+        }
+        --block_depth;
+    }
+    return result;
+}
+
+CBLPARSE_KEYWORD* CBLParse::ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int* error) {
+    SkipBlanks();
+    CBLPARSE_KEYWORD* node = new CBLPARSE_KEYWORD;
+    if (!node) {
+        ReportError("out of memory");
+        *error = 1;
+        return nullptr;
+    }
+
+    // Every failure below deletes the node with the values read so far.
+    auto fail = [&](const char* message) -> CBLPARSE_KEYWORD* {
+        if (message) {
+            ReportError("%s", message);
+            *error = 1;
+        }
+        delete node;
+        return nullptr;
+    };
+
+    if (ReadWord(node->name) != 0) return fail("error in call");
+    LowerAscii(node->name);
+
+    const CBLPARSE_KEYWORD* declaration = nullptr;
+    if (node->name[0]) {
+        for (const CBLPARSE_KEYWORD* d = declarations; d; d = d->next) {
+            if (SameName(d->name, node->name)) {
+                declaration = d;
+                break;
+            }
+        }
+    }
+    if (!declaration) {
+        ReportError("unknown keyword %s", node->name);
+        *error = 1;
+        return fail(nullptr);
+    }
+
+    SkipBlanks();
+    if (GetChar() != '(') return fail("opening bracket expected");
+
+    CBLPARSE_PARAM** tail = &node->params;
+    for (const CBLPARSE_PARAM* slot = declaration->params; slot; slot = slot->next) {
+        SkipBlanks();
+        CBLPARSE_PARAM* value = nullptr;
+        switch (slot->type) {
+            case INT:
+                value = ReadInt(error);
+                break;
+            case FLOAT:
+                value = ReadFloat(error);
+                break;
+            case STRING:
+                value = ReadString(error);
+                break;
+            case VEC3:
+                value = ReadVec3(error);
+                break;
+            case VEC4:
+                value = ReadVec4(error);
+                break;
+        }
+        if (value) {
+            *tail = value;
+            tail = &value->next;
+        }
+        if (*error) return fail(nullptr);  // the reader has reported it
+        if (slot->next) {
+            SkipBlanks();
+            if (GetChar() != ',') return fail("comma expected");
+        }
+    }
+
+    SkipBlanks();
+    if (GetChar() != ')') return fail("closing bracket expected");
+    return node;
+}

@@ -1,2 +1,442 @@
-// PLACEHOLDER: replaced by its implementation.
+// value_readers.cpp - ReadInt, ReadFloat, ReadVec3, ReadVec4 and ReadString.
+//
+// Contract:
+// - Each reader reads one value written as a literal, as a '%' variable
+//   reference (resolved through the parser's callback with `varlist`) or as the
+//   bare name of a constant, and returns a new parameter object owned by the
+//   caller, or null.
+// - The caller passes a flag holding 0. Fatal failures store a nonzero value
+//   there; the warnings (unknown constant, float/vector variable not found,
+//   vector syntax) leave it 0. Null with the flag 0 means the value is absent.
+// - Out of memory for the result: "out of memory" is reported, the result is
+//   null and the flag stays 0 (the caller appends nothing, as for an absent
+//   value).
+// - ReadInt, ReadFloat and ReadString start at the current position; the vector
+//   readers skip blanks first. On success the stream stands just after the
+//   value.
+#include <cstring>
+
 #include "parser/cblparse.h"
+
+namespace {
+
+inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        if (LowerAscii(*a) != LowerAscii(*b)) return false;
+    }
+    return *a == *b;
+}
+
+// The value parameter of the newest constant named `name`, or null.
+const CBLPARSE_PARAM* FindConstant(const CBLPARSE_KEYWORD* constants, const char* name) {
+    for (const CBLPARSE_KEYWORD* c = constants; c; c = c->next) {
+        if (EqualNoCase(c->name, name)) return c->params;
+    }
+    return nullptr;
+}
+
+// Every result goes through here, so that running out of memory is said once.
+template <typename T>
+T* Made(CBLParse* parser, T* object) {
+    if (!object) parser->ReportError("out of memory");
+    return object;
+}
+
+}  // namespace
+
+// ---- integers ----
+
+CBLPARSE_INT* CBLParse::ReadInt(int* error) {
+    char name[kIdentifierSize];
+    bool negative = false;
+    int c = GetChar();
+    if (c == '-') {
+        negative = true;
+        SkipBlanks();
+    } else if (c == '%') {
+        *error = ReadWord(name);
+        if (*error) return nullptr;
+        if (!int_callback) {
+            ReportError("variable callback not specified: unable to read '%s' variable!\n", name);
+            *error = 1;
+            return nullptr;
+        }
+        if (!varlist) {
+            ReportError("using empty varlist set to get value");
+            *error = 1;
+            return nullptr;
+        }
+        int value = 0;
+        if (!int_callback(&value, name, varlist)) {
+            ReportError("int variable '%s' not found!\n", name);
+            *error = 1;
+            return nullptr;
+        }
+        return Made(this, new CBLPARSE_INT(name, value));
+    } else {
+        UngetChar();
+        if (!IsDigit(c)) {
+            *error = ReadWord(name);
+            if (*error) return nullptr;
+            const CBLPARSE_PARAM* constant = FindConstant(constants, name);
+            if (!constant) {
+                ReportError("WARNING unknown const name '%s'", name);
+                return Made(this, new CBLPARSE_INT(nullptr, 0));
+            }
+            if (constant->type != INT) {
+                ReportError("'%s' const type != 'int'", name);
+                *error = 1;
+                return nullptr;
+            }
+            return Made(this,
+                        new CBLPARSE_INT(nullptr, static_cast<const CBLPARSE_INT*>(constant)->value));
+        }
+    }
+
+    // Decimal digits, wrapping modulo 2^32: there is no range check.
+    uint32_t value = 0;
+    bool any_digit = false;
+    c = GetChar();
+    while (IsDigit(c)) {
+        value = value * 10u + uint32_t(c - '0');
+        any_digit = true;
+        c = GetChar();
+    }
+    if (!any_digit) {
+        ReportError("expected number");
+        *error = 1;
+        return nullptr;
+    }
+    if (!IsTerminator(c)) {
+        ReportError("invalid termination of integer");
+        *error = 1;
+        return nullptr;
+    }
+    UngetChar();
+    if (negative) value = 0u - value;
+    return Made(this, new CBLPARSE_INT(nullptr, int32_t(value)));
+}
+
+// ---- floats ----
+
+CBLPARSE_FLOAT* CBLParse::ReadFloat(int* error) {
+    char name[kIdentifierSize];
+    bool negative = false;
+    int c = GetChar();
+    if (c == '-') {
+        negative = true;
+        SkipBlanks();
+    } else if (c == '%') {
+        *error = ReadWord(name);
+        if (*error) return nullptr;
+        char member = 0;
+        *error = ReadMember(&member);
+        if (*error) return nullptr;
+        if (!float_callback) {
+            ReportError("variable callback not specified: unable to read '%s' variable!\n", name);
+            *error = 1;
+            return nullptr;
+        }
+        if (!varlist) {
+            ReportError("using empty varlist set to get value");
+            *error = 1;
+            return nullptr;
+        }
+        float value = 0.0f;
+        if (!float_callback(&value, name, member, varlist)) {
+            // Not fatal: the value is what the callback left (0.0 as preset).
+            ReportError("float variable '%s' not found!\n", name);
+        }
+        return Made(this, new CBLPARSE_FLOAT(name, member, value));
+    } else {
+        UngetChar();
+        if (!IsDigit(c)) {
+            *error = ReadWord(name);
+            if (*error) return nullptr;
+            const CBLPARSE_PARAM* constant = FindConstant(constants, name);
+            if (!constant) {
+                ReportError("WARNING unknown const name '%s'", name);
+                return Made(this, new CBLPARSE_FLOAT(nullptr, 0, 0.0f));
+            }
+            if (constant->type != FLOAT) {
+                ReportError("'%s' const type != 'float'", name);
+                *error = 1;
+                return nullptr;
+            }
+            return Made(this, new CBLPARSE_FLOAT(
+                                  nullptr, 0, static_cast<const CBLPARSE_FLOAT*>(constant)->value));
+        }
+    }
+
+    // Integer digits, then an optional '.' and fraction digits, accumulated in
+    // double precision and divided once; no exponent.
+    double number = 0.0;
+    bool any_digit = false;
+    c = GetChar();
+    while (IsDigit(c)) {
+        number = number * 10.0 + (c - '0');
+        any_digit = true;
+        c = GetChar();
+    }
+    if (!any_digit) {
+        ReportError("expected number");
+        *error = 1;
+        return nullptr;
+    }
+    double divisor = 1.0;
+    if (c == '.') {
+        c = GetChar();
+        while (IsDigit(c)) {
+            number = number * 10.0 + (c - '0');
+            divisor *= 10.0;
+            c = GetChar();
+        }
+    }
+    if (!IsTerminator(c)) {
+        ReportError("invalid termination of float");
+        *error = 1;
+        return nullptr;
+    }
+    UngetChar();
+    number /= divisor;
+    if (negative) number = -number;
+    return Made(this, new CBLPARSE_FLOAT(nullptr, 0, float(number)));
+}
+
+// ---- vectors ----
+
+namespace {
+
+// One vector kind: its callback, messages and result class.
+struct Vec3Kind {
+    using Result = CBLPARSE_VEC3;
+    static constexpr int kCount = 3;
+    static constexpr CBLPARSE_TYPE kType = VEC3;
+    static constexpr const char* kInvalid[4] = {"invalid 1st float in vec3",
+                                                "invalid 2nd float in vec3",
+                                                "invalid 3rd float in vec3", nullptr};
+    static constexpr const char* kComma[3] = {"comma after 1st float missed in vec3",
+                                              "comma after 2nd float missed in vec3", nullptr};
+    static constexpr const char* kBracket = "right closing bracket missed in vec3";
+    static constexpr const char* kNotFound = "vec3 variable '%s' not found!\n";
+    static constexpr const char* kWrongSyntax = "vec3 wrong syntax or const name";
+    static constexpr const char* kWrongType = "'%s' const type != 'vec3'";
+
+    static bool Call(const CBLParse& p, float* out, const char* name) {
+        return p.vec3_callback(out, name, p.varlist);
+    }
+    static bool HasCallback(const CBLParse& p) { return p.vec3_callback != nullptr; }
+    static Result* Make(const char* name, const float* v) {
+        return new CBLPARSE_VEC3(name, v[0], v[1], v[2]);
+    }
+    static Result* FromConstant(const CBLPARSE_PARAM* c) {
+        const auto* v = static_cast<const CBLPARSE_VEC3*>(c);
+        return new CBLPARSE_VEC3(nullptr, v->x, v->y, v->z);
+    }
+};
+
+struct Vec4Kind {
+    using Result = CBLPARSE_VEC4;
+    static constexpr int kCount = 4;
+    static constexpr CBLPARSE_TYPE kType = VEC4;
+    static constexpr const char* kInvalid[4] = {
+        "invalid 1st float in vec4", "invalid 2nd float in vec4", "invalid 3rd float in vec4",
+        "invalid 4th float in vec4"};
+    static constexpr const char* kComma[3] = {"comma after 1st float missed in vec4",
+                                              "comma after 2nd float missed in vec4",
+                                              "comma after 3rd float missed in vec4"};
+    static constexpr const char* kBracket = "right closing bracket in vec4 missed";
+    static constexpr const char* kNotFound = "vec4 variable '%s' not found!\n";
+    static constexpr const char* kWrongSyntax = "vec4 wrong syntax or const name";
+    static constexpr const char* kWrongType = "'%s' const type != 'vec4'";
+
+    static bool Call(const CBLParse& p, float* out, const char* name) {
+        return p.vec4_callback(out, name, p.varlist);
+    }
+    static bool HasCallback(const CBLParse& p) { return p.vec4_callback != nullptr; }
+    static Result* Make(const char* name, const float* v) {
+        return new CBLPARSE_VEC4(name, v[0], v[1], v[2], v[3]);
+    }
+    static Result* FromConstant(const CBLPARSE_PARAM* c) {
+        const auto* v = static_cast<const CBLPARSE_VEC4*>(c);
+        return new CBLPARSE_VEC4(nullptr, v->x, v->y, v->z, v->w);
+    }
+};
+
+// The shared body of ReadVec3 and ReadVec4.
+template <typename Kind>
+typename Kind::Result* ReadVector(CBLParse& p, int* error) {
+    p.SkipBlanks();
+    const int c = p.GetChar();
+
+    if (c == '[') {
+        float v[Kind::kCount];
+        for (int i = 0; i < Kind::kCount; ++i) {
+            p.SkipBlanks();
+            CBLPARSE_FLOAT* component = p.ReadFloat(error);
+            if (!component || *error) {
+                delete component;
+                p.ReportError("%s", Kind::kInvalid[i]);
+                return nullptr;
+            }
+            v[i] = component->value;
+            delete component;
+            p.SkipBlanks();
+            const int separator = p.GetChar();
+            if (i + 1 < Kind::kCount) {
+                if (separator != ',') {
+                    p.ReportError("%s", Kind::kComma[i]);
+                    *error = 1;
+                    return nullptr;
+                }
+            } else if (separator != ']') {
+                p.ReportError("%s", Kind::kBracket);
+                *error = 1;
+                return nullptr;
+            }
+        }
+        return Made(&p, Kind::Make(nullptr, v));
+    }
+
+    char name[kIdentifierSize];
+    if (c == '%') {
+        *error = p.ReadWord(name);
+        if (*error) return nullptr;
+        if (!Kind::HasCallback(p)) {
+            p.ReportError("variable callback not specified: unable to read '%s' variable!\n",
+                          name);
+            *error = 1;
+            return nullptr;
+        }
+        if (!p.varlist) {
+            p.ReportError("using empty varlist set to get value");
+            *error = 1;
+            return nullptr;
+        }
+        float v[Kind::kCount] = {};
+        if (!Kind::Call(p, v, name)) {
+            // Not fatal: the vector is what the callback left (zeros as preset).
+            p.ReportError(Kind::kNotFound, name);
+        }
+        return Made(&p, Kind::Make(name, v));
+    }
+
+    p.UngetChar();
+    *error = p.ReadWord(name);
+    if (*error) return nullptr;
+    const CBLPARSE_PARAM* constant = FindConstant(p.constants, name);
+    if (!constant) {
+        p.ReportError("%s", Kind::kWrongSyntax);
+        return nullptr;
+    }
+    if (constant->type != Kind::kType) {
+        p.ReportError(Kind::kWrongType, name);
+        *error = 1;
+        return nullptr;
+    }
+    return Made(&p, Kind::FromConstant(constant));
+}
+
+}  // namespace
+
+CBLPARSE_VEC3* CBLParse::ReadVec3(int* error) { return ReadVector<Vec3Kind>(*this, error); }
+
+CBLPARSE_VEC4* CBLParse::ReadVec4(int* error) { return ReadVector<Vec4Kind>(*this, error); }
+
+// ---- strings ----
+
+CBLPARSE_STRING* CBLParse::ReadString(int* error) {
+    char name[kIdentifierSize];
+    int c = GetChar();
+
+    if (c == '%') {
+        *error = ReadWord(name);
+        if (*error) return nullptr;
+        if (!string_callback) {
+            ReportError("variable callback not specified: unable to read '%s' variable!\n", name);
+            *error = 1;
+            return nullptr;
+        }
+        if (!varlist) {
+            ReportError("using empty varlist set to get value");
+            *error = 1;
+            return nullptr;
+        }
+        char value[kStringVariableSize] = {};
+        if (!string_callback(value, name, varlist)) {
+            ReportError("string variable '%s' not found!\n", name);
+            *error = 1;
+            return nullptr;
+        }
+        value[kStringVariableSize - 1] = 0;  // a callback that forgot its NUL
+        return Made(this, new CBLPARSE_STRING(name, value));
+    }
+
+    if (c == '"') {
+        // Collect into scratch. Every character read gives at most one
+        // character, except "\n" which gives two for two, and the opening quote
+        // gives none: the literal and its NUL always fit the `size` characters.
+        uint32_t n = 0;
+        for (;;) {
+            c = GetChar();
+            if (c == '\\') {
+                c = GetChar();
+                if (c == 'n') {
+                    scratch[n++] = '\r';
+                    scratch[n++] = '\n';
+                    continue;
+                }
+                if (c == 't') {
+                    scratch[n++] = '\t';
+                    continue;
+                }
+                if (c == '\r' || c == '\n') {
+                    // A line break gives one character: the second of a CR LF or
+                    // LF CR pair, or the lone CR or LF.
+                    const int after = GetChar();
+                    if ((c == '\r' && after == '\n') || (c == '\n' && after == '\r')) {
+                        scratch[n++] = wchar16(after);
+                    } else {
+                        if (after != kEndOfText) UngetChar();
+                        scratch[n++] = wchar16(c);
+                    }
+                    continue;
+                }
+                if (c != kEndOfText) {
+                    scratch[n++] = wchar16(c);
+                    continue;
+                }
+            } else if (c == '"') {
+                scratch[n] = 0;
+                return Made(this, new CBLPARSE_STRING(scratch));
+            } else if (c != kEndOfText) {
+                scratch[n++] = wchar16(c);
+                continue;
+            }
+            scratch[n] = 0;
+            ReportError("expected ending \"");
+            *error = 1;
+            return nullptr;
+        }
+    }
+
+    UngetChar();
+    *error = ReadWord(name);
+    if (*error) return nullptr;
+    const CBLPARSE_PARAM* constant = FindConstant(constants, name);
+    if (!constant) {
+        ReportError("WARNING unknown const name '%s'", name);
+        return Made(this, new CBLPARSE_STRING(nullptr, "???parser error???"));
+    }
+    if (constant->type != STRING) {
+        ReportError("'%s' const type != 'string'", name);
+        *error = 1;
+        return nullptr;
+    }
+    return Made(this,
+                new CBLPARSE_STRING(nullptr, static_cast<const CBLPARSE_STRING*>(constant)->value));
+}
