@@ -36,3 +36,7 @@ private:
     std::vector<Group> groups_;
     std::vector<Problem> problems_;
 };
+
+// Points g_StartupValidator at one process-wide collector (made on first call)
+// and returns it.
+HM_MEMDUMP_API StartupValidator* install_startup_validator();
