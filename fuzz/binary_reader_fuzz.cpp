@@ -1,0 +1,37 @@
+// Fuzzes the binary-form reader: any bytes either fail cleanly or read into a
+// list that writes back exactly the bytes it came from.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "parser/binary_reader.h"
+
+namespace {
+
+std::vector<unsigned char> Dump(const CBLPARSE_KEYWORD* list) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    FILE* f = open_memstream(&buffer, &size);
+    if (list) list->WriteBinary(f);
+    std::fclose(f);
+    std::vector<unsigned char> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    BinaryReadResult r = ReadBinary(data, size);
+    if (!r.ok) {
+        if (r.list || !r.error || r.offset > size) std::abort();
+        return 0;
+    }
+    if (r.list) {
+        const std::vector<unsigned char> bytes = Dump(r.list);
+        if (bytes.size() != size || std::memcmp(bytes.data(), data, size) != 0) std::abort();
+        delete r.list;
+    }
+    return 0;
+}
