@@ -1,2 +1,325 @@
-// PLACEHOLDER: replaced by its implementation.
+// directives.cpp - the '!' statements: include, include_if_int, include_if_float
+// and keyword type declarations, with the comparison operators they use.
+#include <cstring>
+#include <memory>
+
+#include "launcher/api/filesystem_api.h"
 #include "parser/cblparse.h"
+#include "parser/limits.h"
+#include "parser/type_letter.h"
+
+namespace {
+
+// Longest include path that fits both the 260-byte path buffer and the nested
+// parser's 255-character `file_name`. A longer one is refused, never cut, so it
+// cannot turn into the name of some other file.
+constexpr std::size_t kMaxIncludePathLength =
+    (kIncludePathSize < kPathFieldSize ? kIncludePathSize : kPathFieldSize) - 1;
+
+// The messages of one conditional-include directive.
+struct ConditionWords {
+    const char* left_bracket;
+    const char* operand;
+    const char* op;
+    const char* comma;
+    const char* file_name;
+    const char* right_bracket;
+};
+
+constexpr ConditionWords kIntCondition = {
+    "left bracket expected in 'include_if_int'", "int expected in 'include_if_int'",
+    "operator expected in 'include_if_int'",     "comma expected in 'include_if_int'",
+    "string expected in 'include_if_int'",       "right bracket expected in 'include_if_int'",
+};
+
+constexpr ConditionWords kFloatCondition = {
+    "left bracket expected in 'include_if_float'", "float expected in 'include_if_float'",
+    "operator expected in 'include_if_float'",     "comma expected in 'include_if_float'",
+    "string expected in 'include_if_float'",       "right bracket expected in 'include_if_float'",
+};
+
+// Reading and comparing one operand type of a conditional include.
+struct IntOperand {
+    using Value = CBLPARSE_INT;
+    static Value* Read(CBLParse& parser, int* status) { return parser.ReadInt(status); }
+    static bool Compare(CBLPARSE_COMPARE op, const Value& left, const Value& right) {
+        return CompareInt(op, left.value, right.value);
+    }
+};
+
+struct FloatOperand {
+    using Value = CBLPARSE_FLOAT;
+    static Value* Read(CBLParse& parser, int* status) { return parser.ReadFloat(status); }
+    static bool Compare(CBLPARSE_COMPARE op, const Value& left, const Value& right) {
+        return CompareFloat(op, left.value, right.value);
+    }
+};
+
+bool IsEmptyName(const CBLPARSE_STRING& file) {
+    return !file.value || file.value[0] == 0;
+}
+
+// Fails the directive: report, set the flag. Messages are fixed texts, never
+// formats of their own.
+void Fail(CBLParse& parser, int* error, const char* message) {
+    parser.ReportError("%s", message);
+    *error = 1;
+}
+
+// '!include_if_int(A op B, name)' and '!include_if_float(...)', after the word.
+// Operands and the file name are owned here and freed on every way out.
+template <typename Operand>
+void ParseConditionalInclude(CBLParse& parser, const ConditionWords& words, int opening, int* error,
+                             CBLPARSE_KEYWORD** included, CBLPARSE_KEYWORD** declarations) {
+    if (opening != '(') return Fail(parser, error, words.left_bracket);
+
+    // The readers get a status flag of the directive's own: their failure is
+    // turned into this directive's report.
+    int status = 0;
+    parser.SkipBlanks();
+    std::unique_ptr<typename Operand::Value> left(Operand::Read(parser, &status));
+    if (!left || status) return Fail(parser, error, words.operand);
+
+    parser.SkipBlanks();
+    const CBLPARSE_COMPARE op = parser.ReadCompareOp();
+    if (op == NONE) return Fail(parser, error, words.op);
+
+    parser.SkipBlanks();
+    std::unique_ptr<typename Operand::Value> right(Operand::Read(parser, &status));
+    if (!right || status) return Fail(parser, error, words.operand);
+
+    parser.SkipBlanks();
+    if (parser.GetChar() != ',') return Fail(parser, error, words.comma);
+
+    parser.SkipBlanks();
+    std::unique_ptr<CBLPARSE_STRING> file(parser.ReadString(&status));
+    if (!file || status) return Fail(parser, error, words.file_name);
+
+    parser.SkipBlanks();
+    if (parser.GetChar() != ')') return Fail(parser, error, words.right_bracket);
+
+    if (IsEmptyName(*file)) return;
+    if (Operand::Compare(op, *left, *right)) {
+        parser.IncludeFile(file.get(), error, included, declarations);
+    }
+}
+
+// '!include(name)', after the word.
+void ParseInclude(CBLParse& parser, int opening, int* error, CBLPARSE_KEYWORD** included,
+                  CBLPARSE_KEYWORD** declarations) {
+    if (opening != '(') return Fail(parser, error, "left bracket expected in include");
+
+    // A name that cannot be read ends the directive with the reader's report
+    // alone; the caller's flag is left as it was.
+    int status = 0;
+    parser.SkipBlanks();
+    std::unique_ptr<CBLPARSE_STRING> file(parser.ReadString(&status));
+    if (!file || status) return;
+
+    parser.SkipBlanks();
+    if (parser.GetChar() != ')') return Fail(parser, error, "right bracket expected in include");
+
+    if (IsEmptyName(*file)) return;
+    parser.IncludeFile(file.get(), error, included, declarations);
+}
+
+// '!name(types)': a keyword type declaration. Takes ownership of `node`, whose
+// name is the declared (lower-cased) name.
+void ParseTypedef(CBLParse& parser, CBLPARSE_KEYWORD* node, int opening, int* error,
+                  CBLPARSE_KEYWORD** declarations) {
+    std::unique_ptr<CBLPARSE_KEYWORD> declaration(node);
+    if (opening != '(') return Fail(parser, error, "left bracket expected in typedef");
+
+    enum State { kStart, kAfterComma, kAfterType };
+    State state = kStart;
+    // Slots are linked through a tail pointer: appending by walking the chain
+    // would make a declaration with n slots cost n^2.
+    CBLPARSE_PARAM** tail = &declaration->params;
+    for (;;) {
+        parser.SkipBlanks();
+        const int c = parser.GetChar();
+        if (c == kEndOfText) return Fail(parser, error, "unexpected character in typedef");
+        if (state == kAfterType) {
+            if (c == ')') break;
+            if (c == ',') state = kAfterComma;
+            // Anything else is the rest of a type word or a parameter name.
+            continue;
+        }
+        if (c == ')' && state == kStart) break;
+        CBLPARSE_TYPE type;
+        if (!ReadTypeLetter(parser, c, &type)) {
+            return Fail(parser, error, "unexpected character in typedef");
+        }
+        CBLPARSE_PARAM* slot = new CBLPARSE_PARAM(type, nullptr, 0);
+        if (!slot) return Fail(parser, error, "out of memory");
+        *tail = slot;
+        tail = &slot->next;
+        state = kAfterType;
+    }
+    declaration->next = *declarations;
+    *declarations = declaration.release();
+}
+
+}  // namespace
+
+bool CompareInt(CBLPARSE_COMPARE op, int32_t left, int32_t right) {
+    switch (op) {
+        case EQUAL:
+            return left == right;
+        case NOT_EQUAL:
+            return left != right;
+        case GREATER:
+            return left > right;
+        case LESS:
+            return left < right;
+        case GREATER_EQUAL:
+            return left >= right;
+        case LESS_EQUAL:
+            return left <= right;
+        default:
+            return false;
+    }
+}
+
+// IEEE comparisons: with a NaN operand only NOT_EQUAL holds.
+bool CompareFloat(CBLPARSE_COMPARE op, float left, float right) {
+    switch (op) {
+        case EQUAL:
+            return left == right;
+        case NOT_EQUAL:
+            return left != right;
+        case GREATER:
+            return left > right;
+        case LESS:
+            return left < right;
+        case GREATER_EQUAL:
+            return left >= right;
+        case LESS_EQUAL:
+            return left <= right;
+        default:
+            return false;
+    }
+}
+
+CBLPARSE_COMPARE CBLParse::ReadCompareOp() {
+    const int c1 = GetChar();
+    const uint32_t before_second = pos;
+    const int c2 = GetChar();
+    // Puts the second character back, but only when one was really read: at the
+    // end of the text GetChar consumes nothing, and stepping back would re-read c1.
+    auto put_back_second = [&] {
+        if (pos != before_second) UngetChar();
+    };
+    switch (c1) {
+        case '=':
+            return c2 == '=' ? EQUAL : NONE;
+        case '!':
+            return c2 == '=' ? NOT_EQUAL : NONE;
+        case '<':
+            if (c2 == '=') return LESS_EQUAL;
+            put_back_second();
+            return LESS;
+        case '>':
+            if (c2 == '=') return GREATER_EQUAL;
+            put_back_second();
+            return GREATER;
+        default:
+            return NONE;
+    }
+}
+
+void CBLParse::ParseDirective(int* error, CBLPARSE_KEYWORD** included,
+                              CBLPARSE_KEYWORD** declarations) {
+    // The word goes to a local buffer first; only a declaration needs a node.
+    char word[kIdentifierSize];
+    if (ReadWord(word) != 0) {
+        ReportError("error in typedef");
+        *error = 1;
+        return;
+    }
+    ToLowerAscii(word);
+    SkipBlanks();
+    const int opening = GetChar();
+
+    if (std::strcmp(word, "include") == 0) {
+        ParseInclude(*this, opening, error, included, declarations);
+    } else if (std::strcmp(word, "include_if_int") == 0) {
+        ParseConditionalInclude<IntOperand>(*this, kIntCondition, opening, error, included,
+                                            declarations);
+    } else if (std::strcmp(word, "include_if_float") == 0) {
+        ParseConditionalInclude<FloatOperand>(*this, kFloatCondition, opening, error, included,
+                                              declarations);
+    } else {
+        CBLPARSE_KEYWORD* node = new CBLPARSE_KEYWORD;
+        if (!node) {
+            ReportError("out of memory");
+            *error = 1;
+            return;
+        }
+        static_assert(sizeof(node->name) == sizeof(word), "declared names fill a node's name");
+        std::memcpy(node->name, word, sizeof(word));
+        ParseTypedef(*this, node, opening, error, declarations);
+    }
+}
+
+void CBLParse::IncludeFile(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEYWORD** included,
+                           CBLPARSE_KEYWORD** declarations) {
+    const char* name = file->value ? file->value : "";
+    if (debug) {
+        const unsigned level = _CLFilter(kChannelCLOG);
+        if (level) _CLog(kChannelCLOG, level, "[parser debug] including file: %s\n", name);
+    }
+
+    // A file that includes itself, directly or through others, ends here
+    // instead of exhausting the stack.
+    if (include_depth >= kMaxIncludeDepth) {
+        ReportError("include depth limit (%d) exceeded", kMaxIncludeDepth);
+        *error = 1;
+        return;
+    }
+
+    // A name holding a separator is relative to this file's directory; a bare
+    // name is looked up by the file system like the top-level file.
+    const bool relative = std::strpbrk(name, "/\\") != nullptr;
+    const std::size_t prefix_length = relative ? std::strlen(directory) : 0;
+    const std::size_t name_length = std::strlen(name);
+    if (prefix_length + name_length > kMaxIncludePathLength) {
+        ReportError("include path limit (%d) exceeded", static_cast<int>(kMaxIncludePathLength));
+        *error = 1;
+        return;
+    }
+    char path[kIncludePathSize];
+    std::memcpy(path, directory, prefix_length);
+    std::memcpy(path + prefix_length, name, name_length + 1);
+
+    CBLParse* nested = new CBLParse(path, debug, varlist);
+    if (!nested) {
+        ReportError("out of memory");
+        *error = 1;
+        return;
+    }
+    *error = 0;
+    nested->parent = this;
+    nested->int_callback = int_callback;
+    nested->float_callback = float_callback;
+    nested->vec3_callback = vec3_callback;
+    nested->vec4_callback = vec4_callback;
+    nested->string_callback = string_callback;
+    nested->include_depth = include_depth + 1;
+    // The included text continues at the block depth of the directive, so that
+    // blocks opened across includes stay within one stack bound.
+    nested->block_depth = block_depth;
+    nested->constants = constants;
+    constants = nullptr;
+
+    *included = nested->ParseBlock(declarations, error, 0);
+
+    // Hand the constants back by moving the chain rather than copying it: the
+    // nested list already is "the included file's constants, newest first, then
+    // ours", and a constant node carries nothing a copy would change (no child,
+    // parameters without name or member). Copying would cost the length of the
+    // whole list on every include, n^2 for n includes of a file with constants.
+    constants = nested->constants;
+    nested->constants = nullptr;
+    delete nested;
+}

@@ -1,2 +1,45 @@
-// PLACEHOLDER: replaced by its implementation.
+// parse_file.cpp - the one entry into the script parser: parse a file with all
+// it includes and hand back its top-level keyword chain, or null.
+#include "launcher/api/filesystem_api.h"
 #include "parser/cblparse.h"
+
+CBLPARSE_KEYWORD* ParseScriptFileWith(const char* file_name, bool debug, void* varlist,
+                                      const CBLPARSE_CALLBACKS& callbacks,
+                                      CBLPARSE_OUTCOME* outcome) {
+    CBLPARSE_OUTCOME ignored;
+    if (!outcome) outcome = &ignored;
+
+    CBLParse* parser = new CBLParse(file_name, debug, varlist);
+    if (!parser) {
+        // No text to parse, and nothing is said, as for a file that cannot be read.
+        *outcome = CBLPARSE_OUTCOME::UNREADABLE;
+        return nullptr;
+    }
+    parser->int_callback = callbacks.int_callback;
+    parser->float_callback = callbacks.float_callback;
+    parser->vec3_callback = callbacks.vec3_callback;
+    parser->vec4_callback = callbacks.vec4_callback;
+    parser->string_callback = callbacks.string_callback;
+    // An unreadable file leaves the parser without text; the parse below then
+    // yields nothing, silently.
+    const bool loaded = parser->text != nullptr;
+
+    int error = 0;
+    CBLPARSE_KEYWORD* result = parser->ParseTopLevel(&error);
+    delete parser;
+
+    if (error) {
+        const unsigned level = _CLFilter(kChannelERRR);
+        if (level) _CLog(kChannelERRR, level, "Parser: cant parse file '%s'\n", file_name);
+        // A caller never receives a partial tree.
+        delete result;
+        *outcome = CBLPARSE_OUTCOME::PARSE_ERROR;
+        return nullptr;
+    }
+    *outcome = loaded ? CBLPARSE_OUTCOME::PARSED : CBLPARSE_OUTCOME::UNREADABLE;
+    return result;
+}
+
+CBLPARSE_KEYWORD* ParseScriptFile(const char* file_name) {
+    return ParseScriptFileWith(file_name, false, nullptr, CBLPARSE_CALLBACKS{});
+}

@@ -1,0 +1,136 @@
+// cblparse.cpp - command-line front end of the script parser: parses one
+// script with everything it includes and prints or writes the keyword tree.
+// See HelpText() in command_line.cpp for the whole behaviour.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "command_line.h"
+#include "launcher/api/filesystem_api.h"
+#include "platform/filesystem/log_control.h"
+#include "parser/cblparse.h"
+#include "tree_printer.h"
+
+namespace {
+
+// Exit statuses.
+constexpr int kExitParsed = 0;
+constexpr int kExitParseError = 1;
+constexpr int kExitUsage = 2;  // also: FILE cannot be read
+constexpr int kExitOutput = 3;
+
+// The flag word cblparse mounts its root with; the stand-in library records it
+// without giving it a meaning.
+constexpr int kRootSourceFlags = 1;
+
+void Complain(const std::string& text) {
+    std::fprintf(stderr, "cblparse: %s\n", text.c_str());
+}
+
+// Flushes and checks a stream that has been written; closes it unless it is
+// standard output.
+bool FinishStream(FILE* stream, const std::string& what) {
+    bool ok = std::fflush(stream) == 0 && !std::ferror(stream);
+    int saved = ok ? 0 : errno;
+    if (stream != stdout && std::fclose(stream) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) Complain("cannot write " + what + ": " + std::strerror(saved));
+    return ok;
+}
+
+bool WriteBinaryTo(const CBLPARSE_KEYWORD* tree, const std::string& output) {
+    FILE* stream = stdout;
+    std::string what = "standard output";
+    if (output != "-") {
+        what = "'" + output + "'";
+        stream = std::fopen(output.c_str(), "wb");
+        if (!stream) {
+            Complain("cannot open " + what + ": " + std::strerror(errno));
+            return false;
+        }
+    } else {
+#if defined(_WIN32)
+        _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    }
+    // The binary form has no empty list: an empty tree writes no bytes.
+    if (tree) tree->WriteBinary(stream);
+    return FinishStream(stream, what);
+}
+
+struct TreeDeleter {
+    void operator()(CBLPARSE_KEYWORD* tree) const { delete tree; }
+};
+
+int Run(Options& options) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.root, ec)) {
+        Complain("--root '" + options.root + "' is not a folder");
+        return kExitUsage;
+    }
+
+    // Log pieces go to standard error as they are written; the include trace
+    // follows --debug.
+    fs_log::set_stream(stderr);
+    fs_log::set_channel(kChannelCLOG, options.debug);
+
+    fs::init(options.root.c_str(), 1, "out/cache", false, true);
+    fs::add_source(options.root.c_str(), kRootSourceFlags);
+
+    // Without variable options the parse gets no variables at all, exactly as
+    // ParseScriptFile does.
+    void* varlist = options.variables.empty() ? nullptr : &options.variables;
+    const CBLPARSE_CALLBACKS callbacks = varlist ? VariableCallbacks() : CBLPARSE_CALLBACKS{};
+    CBLPARSE_OUTCOME outcome = CBLPARSE_OUTCOME::PARSED;
+    std::unique_ptr<CBLPARSE_KEYWORD, TreeDeleter> tree(
+        ParseScriptFileWith(options.file.c_str(), options.debug, varlist, callbacks, &outcome));
+
+    int status = kExitParsed;
+    if (outcome == CBLPARSE_OUTCOME::UNREADABLE) {
+        Complain("cannot read '" + options.file + "'");
+        status = kExitUsage;
+    } else if (outcome == CBLPARSE_OUTCOME::PARSE_ERROR) {
+        status = kExitParseError;
+    } else {
+        if (options.has_output && !WriteBinaryTo(tree.get(), options.output)) {
+            status = kExitOutput;
+        }
+        if (options.print || !options.has_output) {
+            PrintTree(tree.get(), stdout);
+            if (!FinishStream(stdout, "standard output")) status = kExitOutput;
+        }
+    }
+    tree.reset();
+    fs::shutdown();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string problem;
+    switch (ParseCommandLine(argc, argv, &options, &problem)) {
+        case CommandLine::kHelp:
+            std::fputs(HelpText(), stdout);
+            return FinishStream(stdout, "standard output") ? kExitParsed : kExitOutput;
+        case CommandLine::kUsageError:
+            Complain(problem);
+            std::fputs("Try 'cblparse --help' for more information.\n", stderr);
+            return kExitUsage;
+        case CommandLine::kRun:
+            break;
+    }
+    return Run(options);
+}
