@@ -1,0 +1,33 @@
+// win32_posix.h - what the POSIX Win32 subset shares inside itself and with
+// its entry point; not part of the Windows API.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace win32_posix {
+
+// The program's instance handle (what WinMain and GetModuleHandleA(null) get).
+HINSTANCE program_instance();
+
+// Records the command line for GetCommandLineA; `arguments` points into it,
+// just after the program name and the blank that follows it.
+struct CommandLine {
+    char* whole;
+    char* arguments;
+};
+// Builds the command line from main's argv: argv[0], then argv[1..] joined by
+// single blanks. The block lives until the process ends.
+CommandLine set_command_line(int argc, char** argv);
+
+// From now on SIGINT and SIGTERM post the quit message (128 + signal number).
+void install_quit_signals();
+
+// The path with every '\' turned into '/', as the POSIX calls take it.
+std::string posix_path(const char* path);
+
+// The value of an environment variable, or null when it is unset.
+const char* env(const char* name);
+
+}  // namespace win32_posix
