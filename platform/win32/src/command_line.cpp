@@ -37,4 +37,6 @@ CommandLine set_command_line(int argc, char** argv) {
 
 }  // namespace win32_posix
 
-LPSTR GetCommandLineA() { return g_command_line ? g_command_line : g_empty; }
+LPSTR GetCommandLineA() {
+    return g_command_line ? g_command_line : g_empty;
+}

@@ -22,7 +22,9 @@ bool g_quit_posted = false;
 int g_quit_code = 0;
 volatile std::sig_atomic_t g_pending_signal = 0;
 
-extern "C" void on_quit_signal(int signal_number) { g_pending_signal = signal_number; }
+extern "C" void on_quit_signal(int signal_number) {
+    g_pending_signal = signal_number;
+}
 
 bool in_range(UINT message, UINT filter_min, UINT filter_max) {
     if (filter_min == 0 && filter_max == 0) return true;
@@ -70,11 +72,15 @@ BOOL PeekMessageA(LPMSG msg, HWND window, UINT filter_min, UINT filter_max, UINT
 }
 
 // No keyboard input reaches this queue, so there is nothing to translate.
-BOOL TranslateMessage(const MSG*) { return FALSE; }
+BOOL TranslateMessage(const MSG*) {
+    return FALSE;
+}
 
 // There are no windows: thread messages have no procedure to go to, as on
 // Windows.
-LRESULT DispatchMessageA(const MSG*) { return 0; }
+LRESULT DispatchMessageA(const MSG*) {
+    return 0;
+}
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (window) {

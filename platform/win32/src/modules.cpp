@@ -52,7 +52,9 @@ Module* module_of(HMODULE handle) {
 }  // namespace
 
 namespace win32_posix {
-HINSTANCE program_instance() { return reinterpret_cast<HINSTANCE>(&g_program_instance_tag); }
+HINSTANCE program_instance() {
+    return reinterpret_cast<HINSTANCE>(&g_program_instance_tag);
+}
 }  // namespace win32_posix
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {

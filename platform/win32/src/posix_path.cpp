@@ -12,6 +12,8 @@ std::string posix_path(const char* path) {
     return out;
 }
 
-const char* env(const char* name) { return std::getenv(name); }
+const char* env(const char* name) {
+    return std::getenv(name);
+}
 
 }  // namespace win32_posix
