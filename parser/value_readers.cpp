@@ -20,9 +20,13 @@
 
 namespace {
 
-inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+inline bool IsDigit(int c) {
+    return c >= '0' && c <= '9';
+}
 
-inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+inline char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 bool EqualNoCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b) {
@@ -92,8 +96,8 @@ CBLPARSE_INT* CBLParse::ReadInt(int* error) {
                 *error = 1;
                 return nullptr;
             }
-            return Made(this,
-                        new CBLPARSE_INT(nullptr, static_cast<const CBLPARSE_INT*>(constant)->value));
+            return Made(
+                this, new CBLPARSE_INT(nullptr, static_cast<const CBLPARSE_INT*>(constant)->value));
         }
     }
 
@@ -307,8 +311,7 @@ typename Kind::Result* ReadVector(CBLParse& p, int* error) {
         *error = p.ReadWord(name);
         if (*error) return nullptr;
         if (!Kind::HasCallback(p)) {
-            p.ReportError("variable callback not specified: unable to read '%s' variable!\n",
-                          name);
+            p.ReportError("variable callback not specified: unable to read '%s' variable!\n", name);
             *error = 1;
             return nullptr;
         }
@@ -343,9 +346,13 @@ typename Kind::Result* ReadVector(CBLParse& p, int* error) {
 
 }  // namespace
 
-CBLPARSE_VEC3* CBLParse::ReadVec3(int* error) { return ReadVector<Vec3Kind>(*this, error); }
+CBLPARSE_VEC3* CBLParse::ReadVec3(int* error) {
+    return ReadVector<Vec3Kind>(*this, error);
+}
 
-CBLPARSE_VEC4* CBLParse::ReadVec4(int* error) { return ReadVector<Vec4Kind>(*this, error); }
+CBLPARSE_VEC4* CBLParse::ReadVec4(int* error) {
+    return ReadVector<Vec4Kind>(*this, error);
+}
 
 // ---- strings ----
 
