@@ -56,7 +56,7 @@ bool clean_relative(std::string_view rel, std::string* out) {
         if (j == std::string_view::npos) j = rel.size();
         const std::string_view part = rel.substr(i, j - i);
         if (part == "..") {
-            if (out->empty()) return false;
+            if (out->empty()) return false;  // climbs above the root
             const std::size_t cut = out->rfind('/');
             out->erase(cut == std::string::npos ? 0 : cut);
         } else if (!part.empty() && part != ".") {

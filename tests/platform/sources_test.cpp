@@ -136,7 +136,8 @@ TEST_F(SourcesTest, InMemoryNamesFollowTheSameRules) {
     EXPECT_EQ(load("SUB/a.ini"), u"<null>");             // case counts, as in a folder
     EXPECT_TRUE(fs_mem::add_file("sub/a.ini", "b", 1));  // replaces
     EXPECT_EQ(load("sub/a.ini"), u"b");
-    for (const char* bad : {"", ".", "..", "a/..", "mem:/.."}) {
+    // "//.." once looped for ever: a ".." above the root must end the walk.
+    for (const char* bad : {"", ".", "..", "a/..", "mem:/..", "//..", "a/../../b"}) {
         EXPECT_FALSE(fs_mem::add_file(bad, "x", 1)) << bad;
     }
     EXPECT_FALSE(fs_mem::add_file(nullptr, "x", 1));

@@ -1,0 +1,1 @@
+hm_fuzz_target(parse parser filesystem)

@@ -1,0 +1,109 @@
+// Fuzzes the whole parse of a script together with the files it may include.
+//
+// Input: the text of "main.ini", then any number of further files, each
+// introduced by a line "@@@ NAME". The files live in the file system's
+// in-memory set, so includes are fuzzed without touching the disk. Variables
+// resolve through callbacks whose answers depend on the name.
+//
+// Properties: no crash, leak or hang; every tree the parser makes dumps, reads
+// back and dumps to the same bytes.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "log_control.h"
+#include "memory_source.h"
+#include "parser/binary_reader.h"
+#include "parser/cblparse.h"
+
+namespace {
+
+bool Known(const char* name) {
+    return name[0] && (name[0] % 3) != 0;
+}
+
+bool IntVar(int* out, const char* name, void*) {
+    if (!Known(name)) return false;
+    *out = int(std::strlen(name)) * 7 - 20;
+    return true;
+}
+bool FloatVar(float* out, const char* name, char member, void*) {
+    if (!Known(name)) return false;
+    *out = member == 'n' ? __builtin_nanf("") : float(std::strlen(name)) / 4;
+    return true;
+}
+bool Vec3Var(float out[3], const char* name, void*) {
+    if (!Known(name)) return false;
+    out[0] = out[1] = out[2] = 1.5f;
+    return true;
+}
+bool Vec4Var(float out[4], const char* name, void*) {
+    if (!Known(name)) return false;
+    out[0] = out[1] = out[2] = out[3] = -2.0f;
+    return true;
+}
+bool StringVar(char out[256], const char* name, void*) {
+    if (!Known(name)) return false;
+    std::snprintf(out, 256, "%s.ini", name);
+    return true;
+}
+
+std::vector<unsigned char> Dump(const CBLPARSE_KEYWORD* list) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    FILE* f = open_memstream(&buffer, &size);
+    list->WriteBinary(f);
+    std::fclose(f);
+    std::vector<unsigned char> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+void AddFiles(std::string_view input) {
+    constexpr std::string_view kMarker = "\n@@@ ";
+    std::string name = "main.ini";
+    for (;;) {
+        const std::size_t at = input.find(kMarker);
+        fs_mem::add_file(name.c_str(), input.data(),
+                         at == std::string_view::npos ? input.size() : at);
+        if (at == std::string_view::npos) return;
+        input.remove_prefix(at + kMarker.size());
+        const std::size_t eol = input.find('\n');
+        name = std::string(input.substr(0, eol));
+        if (eol == std::string_view::npos) return;
+        input.remove_prefix(eol + 1);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static FILE* sink = std::fopen("/dev/null", "w");
+    fs_log::set_stream(sink);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fs_mem::clear();
+    AddFiles(std::string_view(reinterpret_cast<const char*>(data), size));
+    static int varlist;
+    CBLPARSE_CALLBACKS callbacks;
+    const bool with_variables = size && (data[0] & 1);
+    if (with_variables) {
+        callbacks = {IntVar, FloatVar, Vec3Var, Vec4Var, StringVar};
+    }
+    CBLPARSE_KEYWORD* tree = ParseScriptFileWith("main.ini", size && (data[0] & 2),
+                                                 with_variables ? &varlist : nullptr, callbacks);
+    if (tree) {
+        const std::vector<unsigned char> bytes = Dump(tree);
+        BinaryReadResult back = ReadBinary(bytes.data(), bytes.size());
+        if (!back.ok || !back.list || Dump(back.list) != bytes) std::abort();
+        delete back.list;
+        delete tree;
+    }
+    fs_mem::clear();
+    return 0;
+}
