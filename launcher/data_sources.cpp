@@ -1,0 +1,52 @@
+// data_sources.cpp - the fixed mounting order.
+#include "data_sources.h"
+
+#include <cstdio>
+#include <string>
+
+#include "bounded_text.h"
+#include "filesystem_api.h"
+#include "launcher_log.h"
+
+namespace {
+
+void AddComposed(std::initializer_list<const char*> parts, int flags) {
+    char path[kPathSize];
+    if (!ComposeText(path, parts)) {
+        std::string whole;  // only for the log line
+        for (const char* part : parts) whole += part ? part : "";
+        LogLauncherError("source \"%s\" is too long, not added", whole.c_str());
+        return;
+    }
+    fs::add_source(path, flags);
+}
+
+void AddNumberedArchives(const RunState& state, const char* pattern, int flags) {
+    for (int i = 0; i < kArchiveCount; ++i) {
+        char path[kPathSize];
+        const int n = std::snprintf(path, sizeof path, pattern, state.base_dir, state.game_name, i);
+        if (n < 0 || std::size_t(n) >= sizeof path) {
+            LogLauncherError("archive %d of \"%s%s\" is too long, not added", i, state.base_dir,
+                             state.game_name);
+            continue;
+        }
+        fs::add_source(path, flags);
+    }
+}
+
+}  // namespace
+
+void MountDataSources(const RunState& state) {
+    AddNumberedArchives(state, "%s%s/data%d.pak", kFlagArchive);
+    AddComposed({state.base_dir, state.game_name, "/Data"}, kFlagDataFolder);
+    AddComposed({state.base_dir, state.game_name, "_temp/Data"}, kFlagTempFolder);
+    if (state.extra_data_folder && state.extra_data_folder[0] != '\0')
+        AddComposed({state.base_dir, state.extra_data_folder, "/Data"}, kFlagDataFolder);
+    AddComposed({state.base_dir, "Engine/Data"}, kFlagDataFolder);
+    AddNumberedArchives(state, "%s%s/data%d.mpak", kFlagPatchArchive);
+}
+
+void MountLocaleSources(const RunState& state, const char* locale) {
+    AddComposed({state.base_dir, state.game_name, "\\Data", locale, ".pak"}, kFlagLocale);
+    AddComposed({state.base_dir, state.game_name, "\\Data", locale}, kFlagLocale);
+}

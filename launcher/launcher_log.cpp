@@ -1,0 +1,23 @@
+// launcher_log.cpp - formatting the launcher's error lines.
+#include "launcher_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "filesystem_api.h"
+
+namespace {
+// One error line; a longer one is cut (it is a message, not a path).
+constexpr std::size_t kLogLineSize = 1024;
+}  // namespace
+
+void LogLauncherError(const char* format, ...) {
+    const unsigned level = _CLFilter(kChannelERRR);
+    if (!level) return;
+    char line[kLogLineSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    _CLog(kChannelERRR, level, "launcher: %s\n", line);
+}

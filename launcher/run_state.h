@@ -1,0 +1,43 @@
+// run_state.h - what WinMain keeps for the whole run.
+//
+// Every text buffer holds at most 259 characters and a NUL; every copy or
+// append into one goes through ComposeText (bounded_text.h), which refuses
+// what does not fit rather than cutting it.
+#pragma once
+
+#include <windows.h>
+
+#include "engine_api.h"
+#include "launcher_limits.h"
+#include "support/string_base.h"
+
+struct RunState {
+    // As the platform passes them to WinMain.
+    HINSTANCE instance = nullptr;
+    char* arguments = nullptr;  // the command line without the program name
+    int show_command = 0;
+
+    HICON icon = nullptr;                 // step 4; may stay null
+    char executable_dir[kPathSize] = {};  // ends in a separator, or is empty
+    char base_dir[kPathSize] = {};
+    string_base argument_copy;  // made at step 3, freed at the end
+
+    char write_dir_value[kPathSize] = {};  // the registry's "WriteDir"
+    bool write_dir_value_read = false;
+
+    const char* game_name = "HM";  // a literal, or game_name_buffer
+    char game_name_buffer[kPathSize] = {};
+    const char* extra_data_folder = nullptr;  // none, or extra_data_buffer
+    char extra_data_buffer[kPathSize] = {};
+    const char* config_file_name = "game.ini";  // a literal, or inside g_ArgBuffer
+
+    char write_dir[kPathSize] = {};
+    int write_dir_mode = kWriteDirInDocuments;
+
+    char game_class_name[kPathSize] = {};
+    char game_library_path[kPathSize] = {};
+    bool fast_initialize_pdb = false;
+
+    IGame* game = nullptr;
+    MSG message = {};
+};
