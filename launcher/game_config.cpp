@@ -1,4 +1,16 @@
 // game_config.cpp - acting on the configuration file's keys.
+
+// The real windows.h declares the types INT and FLOAT, which are the names of
+// the tree's type codes: here windows.h comes first, with its two names moved
+// aside, so that the codes keep theirs.
+#if defined(_WIN32)
+#define INT WINDOWS_INT
+#define FLOAT WINDOWS_FLOAT
+#include <windows.h>
+#undef INT
+#undef FLOAT
+#endif
+
 #include "game_config.h"
 
 #include "bounded_text.h"
