@@ -6,6 +6,7 @@
 
 #include "bounded_text.h"
 #include "filesystem_api.h"
+#include "launcher_limits.h"
 #include "launcher_log.h"
 
 namespace {
@@ -21,13 +22,14 @@ void AddComposed(std::initializer_list<const char*> parts, int flags) {
     fs::add_source(path, flags);
 }
 
-void AddNumberedArchives(const RunState& state, const char* pattern, int flags) {
+void AddNumberedArchives(const char* base_dir, const char* game_name, const char* pattern,
+                         int flags) {
     for (int i = 0; i < kArchiveCount; ++i) {
         char path[kPathSize];
-        const int n = std::snprintf(path, sizeof path, pattern, state.base_dir, state.game_name, i);
+        const int n = std::snprintf(path, sizeof path, pattern, base_dir, game_name, i);
         if (n < 0 || std::size_t(n) >= sizeof path) {
-            LogLauncherError("archive %d of \"%s%s\" is too long, not added", i, state.base_dir,
-                             state.game_name);
+            LogLauncherError("archive %d of \"%s%s\" is too long, not added", i, base_dir,
+                             game_name);
             continue;
         }
         fs::add_source(path, flags);
@@ -36,17 +38,17 @@ void AddNumberedArchives(const RunState& state, const char* pattern, int flags) 
 
 }  // namespace
 
-void MountDataSources(const RunState& state) {
-    AddNumberedArchives(state, "%s%s/data%d.pak", kFlagArchive);
-    AddComposed({state.base_dir, state.game_name, "/Data"}, kFlagDataFolder);
-    AddComposed({state.base_dir, state.game_name, "_temp/Data"}, kFlagTempFolder);
-    if (state.extra_data_folder && state.extra_data_folder[0] != '\0')
-        AddComposed({state.base_dir, state.extra_data_folder, "/Data"}, kFlagDataFolder);
-    AddComposed({state.base_dir, "Engine/Data"}, kFlagDataFolder);
-    AddNumberedArchives(state, "%s%s/data%d.mpak", kFlagPatchArchive);
+void MountDataSources(const char* base_dir, const char* game_name, const char* extra_data_folder) {
+    AddNumberedArchives(base_dir, game_name, "%s%s/data%d.pak", kFlagArchive);
+    AddComposed({base_dir, game_name, "/Data"}, kFlagDataFolder);
+    AddComposed({base_dir, game_name, "_temp/Data"}, kFlagTempFolder);
+    if (extra_data_folder && extra_data_folder[0] != '\0')
+        AddComposed({base_dir, extra_data_folder, "/Data"}, kFlagDataFolder);
+    AddComposed({base_dir, "Engine/Data"}, kFlagDataFolder);
+    AddNumberedArchives(base_dir, game_name, "%s%s/data%d.mpak", kFlagPatchArchive);
 }
 
-void MountLocaleSources(const RunState& state, const char* locale) {
-    AddComposed({state.base_dir, state.game_name, "\\Data", locale, ".pak"}, kFlagLocale);
-    AddComposed({state.base_dir, state.game_name, "\\Data", locale}, kFlagLocale);
+void MountLocaleSources(const char* base_dir, const char* game_name, const char* locale) {
+    AddComposed({base_dir, game_name, "\\Data", locale, ".pak"}, kFlagLocale);
+    AddComposed({base_dir, game_name, "\\Data", locale}, kFlagLocale);
 }

@@ -12,10 +12,11 @@
 // bytes is not added (logged), so a cut path never names another source.
 #pragma once
 
-#include "run_state.h"
+// No <windows.h> here: the configuration step, which also mounts sources,
+// includes the parse tree, whose type codes INT and FLOAT clash with it.
 
-void MountDataSources(const RunState& state);
+void MountDataSources(const char* base_dir, const char* game_name, const char* extra_data_folder);
 
 // Adds the two sources of one "Locale" key L: B G "\Data" L ".pak", then
 // B G "\Data" L, flag 0x01 each (a path that does not fit is not added).
-void MountLocaleSources(const RunState& state, const char* locale);
+void MountLocaleSources(const char* base_dir, const char* game_name, const char* locale);

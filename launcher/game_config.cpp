@@ -37,39 +37,40 @@ bool IsNonzeroInt(const CBLPARSE_PARAM* first) {
     return first && first->type == INT && static_cast<const CBLPARSE_INT*>(first)->value != 0;
 }
 
-void ApplyKey(RunState& state, const CBLPARSE_KEYWORD* key) {
+void ApplyKey(const ConfigPlace& place, GameConfig& config, const CBLPARSE_KEYWORD* key) {
     if (EqualNoCase(key->name, "GameClassName")) {
         if (const char* text = StringParameter(key)) {
-            if (!ComposeText(state.game_class_name, {text}))
+            if (!ComposeText(config.game_class_name, {text}))
                 LogLauncherError("game class name \"%s\" is too long, not taken", text);
         }
     } else if (EqualNoCase(key->name, "GameDLL")) {
         if (const char* text = StringParameter(key)) {
             char joined[kPathSize];
-            if (ComposeText(joined, {state.game_library_path, text}))
-                ComposeText(state.game_library_path, {joined});
+            if (ComposeText(joined, {config.game_library_path, text}))
+                ComposeText(config.game_library_path, {joined});
             else
                 LogLauncherError("game library path \"%s%s\" is too long, not taken",
-                                 state.game_library_path, text);
+                                 config.game_library_path, text);
         }
     } else if (EqualNoCase(key->name, "CrashCanShowMessageBox")) {
         CrashShowMessageBox(IsNonzeroInt(key->params));
     } else if (EqualNoCase(key->name, "Locale")) {
-        if (const char* text = StringParameter(key)) MountLocaleSources(state, text);
+        if (const char* text = StringParameter(key))
+            MountLocaleSources(place.base_dir, place.game_name, text);
     } else if (EqualNoCase(key->name, "FastInitializePDB")) {
-        state.fast_initialize_pdb = true;
+        config.fast_initialize_pdb = true;
     }
 }
 
 }  // namespace
 
-void ReadGameConfig(RunState& state) {
-    ComposeText(state.game_class_name, {"Game"});
-    ComposeText(state.game_library_path, {state.executable_dir});
-    state.fast_initialize_pdb = false;
+void ReadGameConfig(const ConfigPlace& place, GameConfig& config) {
+    ComposeText(config.game_class_name, {"Game"});
+    ComposeText(config.game_library_path, {place.executable_dir});
+    config.fast_initialize_pdb = false;
 
-    CBLPARSE_KEYWORD* head = ParseScriptFile(state.config_file_name);
+    CBLPARSE_KEYWORD* head = ParseScriptFile(place.config_file_name);
     if (!head) return;
-    for (const CBLPARSE_KEYWORD* key = head; key; key = key->next) ApplyKey(state, key);
+    for (const CBLPARSE_KEYWORD* key = head; key; key = key->next) ApplyKey(place, config, key);
     delete head;
 }

@@ -20,8 +20,24 @@
 // false, like any parameter that is not a nonzero int. A null string value
 // counts as the empty text. A class name or library path that would not fit
 // 260 bytes is refused and the earlier value stays (logged).
+//
+// No <windows.h> here: the parse tree's type codes INT and FLOAT clash with it.
 #pragma once
 
-#include "run_state.h"
+#include "launcher_limits.h"
 
-void ReadGameConfig(RunState& state);
+struct GameConfig {
+    char game_class_name[kPathSize] = {};
+    char game_library_path[kPathSize] = {};
+    bool fast_initialize_pdb = false;
+};
+
+// Where the configuration is read from and where locale sources go.
+struct ConfigPlace {
+    const char* config_file_name;
+    const char* executable_dir;
+    const char* base_dir;
+    const char* game_name;
+};
+
+void ReadGameConfig(const ConfigPlace& place, GameConfig& config);

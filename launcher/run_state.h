@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "engine_api.h"
+#include "game_config.h"
 #include "launcher_limits.h"
 #include "support/string_base.h"
 
@@ -34,9 +35,7 @@ struct RunState {
     char write_dir[kPathSize] = {};
     int write_dir_mode = kWriteDirInDocuments;
 
-    char game_class_name[kPathSize] = {};
-    char game_library_path[kPathSize] = {};
-    bool fast_initialize_pdb = false;
+    GameConfig config;  // class name, library path, FastInitializePDB
 
     IGame* game = nullptr;
     MSG message = {};

@@ -35,13 +35,14 @@ void RunReplTestIfAsked() {
 
 // Step 13: the engine gets the library path only when there is one.
 void InitializeScript(const RunState& state) {
-    if (state.game_library_path[0] != '\0')
-        InitializeGameScript(state.instance, state.game_library_path, state.fast_initialize_pdb);
+    if (state.config.game_library_path[0] != '\0')
+        InitializeGameScript(state.instance, state.config.game_library_path,
+                             state.config.fast_initialize_pdb);
 }
 
 int ShutDownWithoutGame(RunState& state) {
     LogLauncherError("CreateGame(\"%s\") gave no game object; shutting down",
-                     state.game_class_name);
+                     state.config.game_class_name);
     ShutDown(state);
     return kNoGameExitCode;
 }
@@ -69,11 +70,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int show_comm
         string_free(state.argument_copy);
         return kGuardStopExitCode;
     }
-    MountDataSources(state);  // 10
-    RunReplTestIfAsked();     // 11
-    ReadGameConfig(state);    // 12
-    InitializeScript(state);  // 13
-    state.game = CreateGame(state.game_class_name, state.instance, kCreateGameNumber,
+    MountDataSources(state.base_dir, state.game_name, state.extra_data_folder);  // 10
+    RunReplTestIfAsked();                                                        // 11
+    ReadGameConfig({state.config_file_name, state.executable_dir, state.base_dir, state.game_name},
+                   state.config);  // 12
+    InitializeScript(state);       // 13
+    state.game = CreateGame(state.config.game_class_name, state.instance, kCreateGameNumber,
                             state.game_name);  // 14
     HideSplashscreen();                        // 15
     if (!state.game) return ShutDownWithoutGame(state);
