@@ -1,15 +1,7 @@
 // game_config.cpp - acting on the configuration file's keys.
-
-// The real windows.h declares the types INT and FLOAT, which are the names of
-// the tree's type codes: here windows.h comes first, with its two names moved
-// aside, so that the codes keep theirs.
-#if defined(_WIN32)
-#define INT WINDOWS_INT
-#define FLOAT WINDOWS_FLOAT
-#include <windows.h>
-#undef INT
-#undef FLOAT
-#endif
+//
+// Nothing here includes <windows.h>: its types INT and FLOAT would clash with
+// the parse tree's type codes of the same names.
 
 #include "game_config.h"
 
