@@ -9,6 +9,7 @@
 #include "demo_game.h"
 #include "engine_api.h"
 #include "engine_trace.h"
+#include "splash_window.h"
 
 namespace {
 
@@ -41,10 +42,12 @@ void ShowSplashscreen(HINSTANCE instance, int bitmap_id, int string_id, HICON ic
         .number(string_id)
         .icon(icon)
         .write();
+    ShowSplashWindow(instance, bitmap_id, string_id, icon);
 }
 
 void HideSplashscreen() {
     engine_trace::Line("HideSplashscreen").write();
+    HideSplashWindow();
 }
 
 void InitializeGameScript(HINSTANCE instance, const char* library_path, bool flag) {
