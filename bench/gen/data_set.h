@@ -1,0 +1,36 @@
+// data_set.h - the files the benchmarks read, by name, and their generation.
+//
+// Contract:
+// - Every input lives in one data folder: script_<N>mb.ini (UTF-8),
+//   script_<N>mb_utf16.ini (UTF-16LE with a byte-order mark, only for sizes
+//   up to kLargestUtf16Mb) and includes_<I>x<C>/ (see WriteIncludeTree).
+// - EnsureDataSet writes whatever is missing or was written by another
+//   version of the generator (a stamp file records the version and seed), so
+//   repeated runs reuse the files. Sizes are MiB.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bench_gen {
+
+// The UTF-16 variant doubles the file; beyond this size it only costs disk.
+constexpr int kLargestUtf16Mb = 16;
+
+struct IncludeShape {
+    int includes;
+    int constants;
+};
+
+// The include shapes the suite measures: 1 000 includes x 1 000 constants and
+// two with a quarter of either side, so that a cost growing with the product
+// shows against one growing with either side alone.
+const std::vector<IncludeShape>& IncludeShapes();
+
+std::string ScriptPath(const std::string& dir, int megabytes, bool utf16);
+std::string IncludeMainPath(const std::string& dir, const IncludeShape& shape);
+
+// False (with `why`) when a file cannot be written.
+bool EnsureDataSet(const std::string& dir, const std::vector<int>& sizes_mb, std::string* why);
+
+}  // namespace bench_gen

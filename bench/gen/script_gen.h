@@ -1,0 +1,46 @@
+// script_gen.h - seeded, deterministic scripts for the parser benchmarks.
+//
+// Contract:
+// - MakeScript gives the UTF-8 text (CR LF line ends, no byte-order mark) of a
+//   script shaped like the game's data scripts: keyword declarations and a few
+//   constants at the top, then entity blocks nested two to four levels deep
+//   with every value type (ints, floats, strings with blanks and now and then
+//   an escape or a non-ASCII letter, vec3, vec4), constants used by name and
+//   comments every few statements. It stops after the first entity block that
+//   reaches `target_bytes`, so the text is a little longer than asked.
+// - The same target and seed give the same bytes on every platform: the
+//   generator has its own random source and formats every number itself.
+// - The script parses without a report (no variables are used).
+// - ToUtf16LeWithBom gives the same text as UTF-16LE bytes after FF FE.
+// - WriteIncludeTree writes `dir`/main.ini, which declares one keyword,
+//   defines `constants` int constants and then includes `includes` small files
+//   `dir`/inc/fNNNNN.ini, each calling the keyword with one constant by name.
+//   Every include hands the whole constant list to the included file and back
+//   (the model copies it back), and each call walks it to find its constant.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace bench_gen {
+
+// What a generated script holds, as the parser should see it.
+struct ScriptCounts {
+    std::size_t keywords = 0;  // keyword calls, at every level
+    std::size_t values = 0;    // parameter values of those calls
+};
+
+constexpr uint64_t kDefaultSeed = 20240611;
+
+std::string MakeScript(std::size_t target_bytes, uint64_t seed, ScriptCounts* counts = nullptr);
+
+std::string ToUtf16LeWithBom(const std::string& utf8);
+
+// False (with `why`) when a file cannot be written.
+bool WriteIncludeTree(const std::string& dir, int includes, int constants, std::string* why);
+
+// Writes `bytes` to `path` whole; false (with `why`) on failure.
+bool WriteFile(const std::string& path, const std::string& bytes, std::string* why);
+
+}  // namespace bench_gen
