@@ -38,9 +38,7 @@ long hold_ms() {
 // The window grows or shrinks to the picture and is centred on the work
 // area: the template's 211 x 147 dialog units depend on the font, the
 // picture's 500 x 300 pixels do not.
-void fit_to_picture(HWND window, HWND image, HBITMAP picture) {
-    BITMAP info{};
-    if (!GetObjectA(picture, sizeof info, &info)) return;
+void fit_to_picture(HWND window, HWND image, const BITMAP& info) {
     RECT frame{0, 0, info.bmWidth, info.bmHeight};
     AdjustWindowRectEx(&frame, DWORD(GetWindowLongPtrA(window, GWL_STYLE)), FALSE,
                        DWORD(GetWindowLongPtrA(window, GWL_EXSTYLE)));
@@ -84,17 +82,19 @@ void ShowSplashWindow(HINSTANCE instance, int bitmap_id, int string_id, HICON ic
 
     HWND image = GetDlgItem(window, HM_IDC_SPLASH_IMAGE);
     g_picture = HBITMAP(
-        LoadImageA(instance, MAKEINTRESOURCEA(bitmap_id), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
-    if (image && g_picture) {
+        LoadImageA(instance, MAKEINTRESOURCEA(bitmap_id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    BITMAP info{};
+    if (image && g_picture && GetObjectA(g_picture, sizeof info, &info)) {
         SendMessageA(image, STM_SETIMAGE, IMAGE_BITMAP, LPARAM(g_picture));
-        fit_to_picture(window, image, g_picture);
+        fit_to_picture(window, image, info);
     } else {
         engine_trace::note("splash: no picture %d", bitmap_id);
     }
     ShowWindow(window, SW_SHOW);
     // Nobody pumps messages until the game runs: paint now.
     UpdateWindow(window);
-    engine_trace::note("splash: \"%s\" up", title);
+    engine_trace::note("splash: \"%s\" up, %ld x %ld, %d bpp", title, long(info.bmWidth),
+                       long(info.bmHeight), int(info.bmBitsPixel));
 }
 
 void HideSplashWindow() {
