@@ -3,9 +3,9 @@
 //
 // Contract:
 // - The constructor loads the file as UTF-16 through fs::load_wide_string and
-//   keeps `size` + 1 characters: the text, CR, LF, NUL. An unreadable file, or a
-//   text or work buffer that cannot be allocated, leaves the parser empty
-//   (size 0) without a report.
+//   keeps `size` + 1 characters: the text, CR, LF, NUL. An unreadable file
+//   leaves the parser empty (size 0) without a report. A text or work buffer
+//   that cannot be allocated leaves it empty too, after "out of memory".
 // - `file_name` and `directory` hold at most 255 characters. A longer name is
 //   refused, never cut: a cut name could be the name of another file, and a cut
 //   directory would make includes resolve in the wrong folder. The parser then
@@ -62,11 +62,14 @@ CBLParse::CBLParse(const char* name, bool debug_flag, void* user_varlist)
     text = static_cast<wchar16*>(heap_alloc((std::size_t(with_line_end) + 1) * sizeof(wchar16)));
     scratch = static_cast<wchar16*>(heap_alloc(std::size_t(with_line_end) * sizeof(wchar16)));
     if (!text || !scratch) {
-        // Out of memory: the parser stays empty, like a file that cannot be read.
+        // Out of memory: the parser stays empty, like a file that cannot be read,
+        // but says why.
         heap_free(text);
         heap_free(scratch);
         text = scratch = nullptr;
         delete[] loaded;
+        std::memcpy(file_name, name, name_length + 1);
+        ReportError("out of memory");
         return;
     }
     std::memcpy(text, loaded, length * sizeof(wchar16));

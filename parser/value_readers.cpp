@@ -8,9 +8,9 @@
 // - The caller passes a flag holding 0. Fatal failures store a nonzero value
 //   there; the warnings (unknown constant, float/vector variable not found,
 //   vector syntax) leave it 0. Null with the flag 0 means the value is absent.
-// - Out of memory for the result: "out of memory" is reported, the result is
-//   null and the flag stays 0 (the caller appends nothing, as for an absent
-//   value).
+// - Out of memory for the result (its object, its name or its texts): "out of
+//   memory" is reported, the result is null and the flag stays 0 (the caller
+//   appends nothing, as for an absent value).
 // - ReadInt, ReadFloat and ReadString start at the current position; the vector
 //   readers skip blanks first. On success the stream stands just after the
 //   value.
@@ -44,10 +44,27 @@ const CBLPARSE_PARAM* FindConstant(const CBLPARSE_KEYWORD* constants, const char
 }
 
 // Every result goes through here, so that running out of memory is said once.
+// A result counts as made only with everything it was given: its object, the
+// copy of the variable's `name`, and for a string both of its texts.
 template <typename T>
-T* Made(CBLParse* parser, T* object) {
-    if (!object) parser->ReportError("out of memory");
-    return object;
+T* Made(CBLParse* parser, T* object, const char* name = nullptr) {
+    if (object && (!name || object->name)) return object;
+    delete object;
+    parser->ReportError("out of memory");
+    return nullptr;
+}
+
+// A string is whole when it has its texts and both say the same: a conversion
+// that ran out of memory gives an empty text beside a non-empty one.
+CBLPARSE_STRING* MadeString(CBLParse* parser, CBLPARSE_STRING* object, const char* name,
+                            bool has_text) {
+    if (object && has_text &&
+        (!object->value || !object->wvalue ||
+         (object->value[0] == 0) != (object->wvalue[0] == 0))) {
+        delete object;
+        object = nullptr;
+    }
+    return Made(parser, object, name);
 }
 
 }  // namespace
@@ -80,7 +97,7 @@ CBLPARSE_INT* CBLParse::ReadInt(int* error) {
             *error = 1;
             return nullptr;
         }
-        return Made(this, new CBLPARSE_INT(name, value));
+        return Made(this, new CBLPARSE_INT(name, value), name);
     } else {
         UngetChar();
         if (!IsDigit(c)) {
@@ -155,7 +172,7 @@ CBLPARSE_FLOAT* CBLParse::ReadFloat(int* error) {
             // Not fatal: the value is what the callback left (0.0 as preset).
             ReportError("float variable '%s' not found!\n", name);
         }
-        return Made(this, new CBLPARSE_FLOAT(name, member, value));
+        return Made(this, new CBLPARSE_FLOAT(name, member, value), name);
     } else {
         UngetChar();
         if (!IsDigit(c)) {
@@ -325,7 +342,7 @@ typename Kind::Result* ReadVector(CBLParse& p, int* error) {
             // Not fatal: the vector is what the callback left (zeros as preset).
             p.ReportError(Kind::kNotFound, name);
         }
-        return Made(&p, Kind::Make(name, v));
+        return Made(&p, Kind::Make(name, v), name);
     }
 
     p.UngetChar();
@@ -380,7 +397,7 @@ CBLPARSE_STRING* CBLParse::ReadString(int* error) {
             return nullptr;
         }
         value[kStringVariableSize - 1] = 0;  // a callback that forgot its NUL
-        return Made(this, new CBLPARSE_STRING(name, value));
+        return MadeString(this, new CBLPARSE_STRING(name, value), name, true);
     }
 
     if (c == '"') {
@@ -419,7 +436,7 @@ CBLPARSE_STRING* CBLParse::ReadString(int* error) {
                 }
             } else if (c == '"') {
                 scratch[n] = 0;
-                return Made(this, new CBLPARSE_STRING(scratch));
+                return MadeString(this, new CBLPARSE_STRING(scratch), nullptr, true);
             } else if (c != kEndOfText) {
                 scratch[n++] = wchar16(c);
                 continue;
@@ -437,13 +454,13 @@ CBLPARSE_STRING* CBLParse::ReadString(int* error) {
     const CBLPARSE_PARAM* constant = FindConstant(constants, name);
     if (!constant) {
         ReportError("WARNING unknown const name '%s'", name);
-        return Made(this, new CBLPARSE_STRING(nullptr, "???parser error???"));
+        return MadeString(this, new CBLPARSE_STRING(nullptr, "???parser error???"), nullptr, true);
     }
     if (constant->type != STRING) {
         ReportError("'%s' const type != 'string'", name);
         *error = 1;
         return nullptr;
     }
-    return Made(this,
-                new CBLPARSE_STRING(nullptr, static_cast<const CBLPARSE_STRING*>(constant)->value));
+    const char* text = static_cast<const CBLPARSE_STRING*>(constant)->value;
+    return MadeString(this, new CBLPARSE_STRING(nullptr, text), nullptr, text != nullptr);
 }

@@ -340,6 +340,9 @@ TEST_F(CharStream, LongRootedPathWithShortDirectoryIsAccepted) {
 // Running out of memory anywhere in construction leaves either a complete
 // parser or an empty one, never a half-made one, and leaks nothing.
 TEST_F(CharStream, ConstructionOutOfMemory) {
+#if !defined(HM_HEAP_FAULTS)
+    GTEST_SKIP() << "needs a build with HM_HEAP_FAULTS";
+#else
     Write("dir/a.ini", "abc");
     const unsigned long before = heap_alloc_count();
     delete new CBLParse("dir/a.ini", false, nullptr);
@@ -362,6 +365,7 @@ TEST_F(CharStream, ConstructionOutOfMemory) {
         delete p->ParseTopLevel(&error);  // an empty or whole parser parses safely
         delete p;
     }
+#endif
 }
 
 }  // namespace
