@@ -29,10 +29,12 @@ constexpr std::size_t kLocationSize = 512;
 // Value buffer that a string variable callback fills (255 characters and a NUL).
 constexpr std::size_t kStringVariableSize = 256;
 
-// Deepest '{' nesting. ParseBlock recurses once per level; this bound keeps a
-// hostile text of a million '{' from overflowing the stack. Set from the stack
-// one level really uses in a debug build with ASan (see tests), with wide margin
-// under a 1 MB Windows main-thread stack.
+// Deepest '{' nesting, counted across includes (an included file continues the
+// depth of its include). ParseBlock recurses once per level; this bound keeps a
+// hostile text of a million nested blocks from overflowing the stack. One level
+// measures 256 bytes in the debug build with ASan (test
+// BlockLevelStackFitsTheBudget), so 256 levels take 64 KB: wide margin under a
+// 1 MB Windows main-thread stack, and far beyond any real script.
 constexpr int kMaxBlockDepth = 256;
 
 // Deepest include nesting. Each level holds a parser, its text and a ParseBlock
