@@ -49,17 +49,22 @@ TEST_F(ZipSourceTest, UnreadableArchiveIsRefusedWithAnError) {
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
-// Builds a zip with libzip; entries are stored compressed.
-std::string make_zip(const std::string& path, const Entries& entries) {
+// Builds a zip with libzip; entries are deflated unless `stored`.
+std::string make_zip(const std::string& path, const Entries& entries, bool stored = false) {
     int error = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!z) return "zip_open failed";
     for (const auto& [name, bytes] : entries) {
         zip_source_t* src = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
-        if (!src || zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) {
+        const zip_int64_t at = src ? zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
+        if (at < 0) {
             zip_source_free(src);
             zip_discard(z);
             return "zip_file_add failed";
+        }
+        if (stored && zip_set_file_compression(z, zip_uint64_t(at), ZIP_CM_STORE, 0) != 0) {
+            zip_discard(z);
+            return "zip_set_file_compression failed";
         }
     }
     return zip_close(z) == 0 ? "" : "zip_close failed";
@@ -106,17 +111,18 @@ TEST_F(ZipSourceTest, ArchivesAndFoldersTakeTurnsByOrder) {
 }
 
 TEST_F(ZipSourceTest, DamagedEntryGivesNoText) {
+    // Stored, not deflated: a flipped byte still reads, only the CRC tells.
     const std::string pak = dir.path() + "/data0.pak";
     const std::string text(4000, 'k');
-    ASSERT_EQ(make_zip(pak, {{"a.ini", text}}), "");
-    // Flip a byte of the stored data, behind the 30-byte local header and name.
+    ASSERT_EQ(make_zip(pak, {{"a.ini", text}}, true), "");
     std::string bytes;
     {
         std::ifstream in(pak, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
-    ASSERT_GT(bytes.size(), 40u);
-    bytes[36] = char(bytes[36] ^ 0x55);
+    const std::size_t data = bytes.find(text);
+    ASSERT_NE(data, std::string::npos);
+    bytes[data + 100] = 'j';
     dir.write("data0.pak", bytes);
     ASSERT_TRUE(fs::add_source(pak.c_str(), 1));
     fs_log::Capture log;
