@@ -160,3 +160,51 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace script_test
+
+namespace script_test {
+namespace {
+
+// The stack one forwarding level of ReportError takes: a collector that notes
+// its frame sees each level's report one ReportError frame apart.
+class FrameCollector final : public IStartupValidator {
+public:
+    uint32_t GetGroup(const string_base*, int) override { return 1; }
+    void AddProblem(uint32_t, int, const char*, const char*) override {
+        frames.push_back(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+    }
+    std::vector<std::uintptr_t> frames;
+};
+
+// What a report from the deepest include may take on the stack: each level
+// holds its 8192-byte message, so this stays well under a 1 MB stack only while
+// kMaxIncludeDepth stays small.
+constexpr std::uintptr_t kReportStackBudget = 640 * 1024;
+
+TEST_F(Diagnostics, ForwardingStackFitsTheIncludeBound) {
+    Write("a.ini", "x");
+    constexpr int kLevels = 8;
+    std::vector<ParserPtr> chain;
+    for (int i = 0; i < kLevels; ++i) {
+        chain.push_back(Open("a.ini"));
+        if (i > 0) chain[i]->parent = chain[i - 1].get();
+    }
+    FrameCollector collector;
+    g_StartupValidator = &collector;
+    {
+        fs_log::Capture capture;
+        chain.back()->ReportError("m");
+    }
+    g_StartupValidator = nullptr;
+    ASSERT_EQ(collector.frames.size(), std::size_t(kLevels));
+    // The outermost parser reports first, from the deepest frame.
+    const std::uintptr_t level = collector.frames[1] - collector.frames[0];
+    for (int i = 1; i + 1 < kLevels; ++i) {
+        EXPECT_EQ(collector.frames[i + 1] - collector.frames[i], level) << "level " << i;
+    }
+    std::printf("one ReportError level: %u bytes; %d levels: %u bytes\n", unsigned(level),
+                kMaxIncludeDepth + 1, unsigned(level * (kMaxIncludeDepth + 1)));
+    EXPECT_LE(level * (kMaxIncludeDepth + 1), kReportStackBudget);
+}
+
+}  // namespace
+}  // namespace script_test

@@ -12,8 +12,9 @@
 //   float member) in front. A string whose UTF-16 text differs from its narrow text shows both; a
 //   parameter whose class does not match its `type` shows `BAD`.
 // - TestVariables: the five variable callbacks over maps, recording each call.
-// - ScriptTest: a gtest fixture with a folder, a parse that captures the log
-//   and the error flag, and a collector scope.
+// - ScriptTest: a gtest fixture with a folder, a parse (ParseTopLevel, or the
+//   entry point ParseScriptFileWith) that captures the log and the error flag.
+// - CollectorScope: a StartupValidator installed as g_StartupValidator.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -357,6 +358,22 @@ protected:
         out.tree = RenderTree(tree.get());
         out.constants = RenderTree(parser->constants);
         out.log = capture.text();
+        return out;
+    }
+
+    // ParseScriptFileWith over `name`: the tree it hands back (deleted here),
+    // the captured log and how the parse ended. `error` is 1 for a parse error.
+    Parsed ParseEntry(const std::string& name, const ParseOptions& options = {},
+                      CBLPARSE_OUTCOME* outcome = nullptr) {
+        Parsed out;
+        fs_log::Capture capture;
+        CBLPARSE_OUTCOME how = CBLPARSE_OUTCOME::PARSED;
+        KeywordPtr tree(ParseScriptFileWith(name.c_str(), options.debug, options.varlist,
+                                            options.callbacks, &how));
+        out.tree = RenderTree(tree.get());
+        out.error = how == CBLPARSE_OUTCOME::PARSE_ERROR ? 1 : 0;
+        out.log = capture.text();
+        if (outcome) *outcome = how;
         return out;
     }
 

@@ -85,6 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"LongKeywordName", "!foo() " + k40 + "()", "", 1,
                    R("word limit (40) exceeded", 1, "!foo() " + k40 + "()") +
                        R("error in call", 1, "!foo() " + k40 + "()")},
+        ScriptCase{"NameEndsAtNonCharacter", "!k() k\xEF\xBF\xBF()", "", 1,
+                   R("error in call", 1, "!k() k\xEF\xBF\xBF()")},
         ScriptCase{"EveryType", "!k(i, f, s, v3, v4)\r\nk(1, -2.5, \"s\", [1, 2, 3], [1, 2, 3, 4])",
                    "k(1, -2.5, \"s\", [1.0, 2.0, 3.0], [1.0, 2.0, 3.0, 4.0])\n", 0, ""},
         ScriptCase{"CommentsEverywhere",
