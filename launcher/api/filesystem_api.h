@@ -5,6 +5,8 @@
 // - init first, then add_source calls, then reads and log lines; CrashClose and
 //   last shutdown at the end. One thread.
 // - add_source accepts a path that does not exist; it then finds nothing.
+//   The stand-in's lookup rules (the source added last wins) are in
+//   platform/filesystem/source_list.h.
 // - load_wide_string gives the whole file as one NUL-terminated UTF-16 string,
 //   released by the caller with delete[], or null when the file cannot be read.
 // - root_path gives the file's path joined to the root of the source that holds
