@@ -161,6 +161,14 @@ TEST(CblparseTool, VariablesAnswerOnlyForTheirTypeAndMember) {
            "f(0.0 /* %a */, 2.0 /* %b.x */, 3.0 /* %c */)\n",
            Report("float variable 'a' not found!\n", "floats.ini", 2, "f(%a, %b.x, %c)")});
 
+    // Floats without a literal form print as words.
+    Check({"nan and infinities",
+           "variables",
+           {"--float", "a=nan", "--float", "b=-inf", "--float", "c=1e39", "floats.ini"},
+           0,
+           "f(nan /* %a */, -inf /* %b.x */, inf /* %c */)\n",
+           ""});
+
     // Names are compared exactly: a given name of another case or another type
     // does not answer.
     Check({"names by type and case",
