@@ -30,10 +30,19 @@ inline bool SameName(const char* a, const char* b) {
     return *a == *b;
 }
 
-// Appends `chain` at `*tail` and moves `tail` to the last `next` link of it.
-inline void AppendChain(CBLPARSE_KEYWORD**& tail, CBLPARSE_KEYWORD* chain) {
-    *tail = chain;
-    while (*tail) tail = &(*tail)->next;
+// The last node of a non-empty chain.
+inline CBLPARSE_KEYWORD* LastOf(CBLPARSE_KEYWORD* chain) {
+    while (chain->next) chain = chain->next;
+    return chain;
+}
+
+// Runs a directive and gives back what it included (null for the others). Kept
+// out of ParseBlock so that the recursive frame holds no address-taken local:
+// with address sanitizing each of them would add its red zones to every level.
+CBLPARSE_KEYWORD* RunDirective(CBLParse& parser, int* error, CBLPARSE_KEYWORD** declarations) {
+    CBLPARSE_KEYWORD* included = nullptr;
+    parser.ParseDirective(error, &included, declarations);
+    return included;
 }
 
 }  // namespace
@@ -58,7 +67,7 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
 
     CBLPARSE_KEYWORD* const starting_head = *declarations;
     CBLPARSE_KEYWORD* result = nullptr;
-    CBLPARSE_KEYWORD** tail = &result;
+    CBLPARSE_KEYWORD* last = nullptr;  // tail of the result
 
     if (SkipBlanks() != -1) {
         for (;;) {
@@ -66,9 +75,14 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
             if (c == '$') {
                 ParseConstDef(error);
             } else if (c == '!') {
-                CBLPARSE_KEYWORD* included = nullptr;
-                ParseDirective(error, &included, declarations);
-                AppendChain(tail, included);
+                if (CBLPARSE_KEYWORD* included = RunDirective(*this, error, declarations)) {
+                    if (last) {
+                        last->next = included;
+                    } else {
+                        result = included;
+                    }
+                    last = LastOf(included);
+                }
             } else if (c == '}') {
                 if (!nested) {
                     ReportError("unexpected closing curly bracket");
@@ -78,8 +92,13 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
             } else {
                 UngetChar();
                 CBLPARSE_KEYWORD* node = ParseKeywordCall(*declarations, error);
-                AppendChain(tail, node);
-                if (*error) break;
+                if (!node) break;  // null only with the flag set
+                if (last) {
+                    last->next = node;
+                } else {
+                    result = node;
+                }
+                last = node;
                 SkipBlanks();
                 const int after = GetChar();
                 if (after == '{') {
