@@ -32,9 +32,10 @@ constexpr std::size_t kStringVariableSize = 256;
 // Deepest '{' nesting, counted across includes (an included file continues the
 // depth of its include). ParseBlock recurses once per level; this bound keeps a
 // hostile text of a million nested blocks from overflowing the stack. One level
-// measures 256 bytes in the debug build with ASan (test
-// BlockLevelStackFitsTheBudget), so 256 levels take 64 KB: wide margin under a
-// 1 MB Windows main-thread stack, and far beyond any real script.
+// measures 128 bytes (g++ 12) and 736 bytes (clang 14) in the debug builds with
+// ASan (test BlockLevelStackFitsTheBudget), so 256 levels take at most 188 KB:
+// wide margin under a 1 MB Windows main-thread stack, and far beyond any real
+// script.
 constexpr int kMaxBlockDepth = 256;
 
 // Deepest include nesting. Each level holds a parser, its text and a ParseBlock
