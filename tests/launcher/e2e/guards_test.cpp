@@ -1,0 +1,224 @@
+// guards_test.cpp - wrong engine version, a second instance (and "-ami"), the
+// disk-space line at 200 MB, with registry captions and texts present, empty,
+// absent, too long or of the wrong form.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "expected_trace.h"
+#include "launcher_runner.h"
+
+namespace launcher_test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+// A message box as the POSIX layer writes it to standard error.
+std::string Box(const std::string& caption, const std::string& text, const char* buttons,
+                const char* icon, const char* answer) {
+    return "==== " + caption + " ====\n" + text + "\n==== buttons: " + buttons + ", icon: " + icon +
+           "; answer: " + answer + " ====\n";
+}
+
+// A whole run with the defaults from the sandbox root with "--wd".
+Lines FullRun(const Sandbox& box, const std::vector<std::string>& args) {
+    const std::string base = box.root() + "\\";
+    return Cat({StartLines(base + "HM\\out", 5), SourceLines(base, "HM"),
+                GameLines({LauncherDir(), false, "Game", "HM", Joined(args)}), FrameLines(1, 0),
+                ShutdownLines()});
+}
+
+TEST(Guards, AWrongEngineVersionStopsBeforeAnythingElse) {
+    for (const char* version : {"65536", "65538", "0", "-65537"}) {
+        SCOPED_TRACE(version);
+        Sandbox box;
+        Launch run{{"--wd", "-frames=1"}};
+        run.env["DEMO_ENGINE_VERSION"] = version;
+        const Result r = RunLauncher(box, run);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_THAT(r.calls, ElementsAre("GetEngineDllVersion()"));
+        EXPECT_EQ(r.err, Box("Error...", "Invalid engine dll version!", "OK", "error", "OK"));
+    }
+}
+
+// Holds the single-instance mutex as another live process would: a shared
+// lock on its lock file in the sandbox's runtime directory.
+class MutexHolder {
+public:
+    explicit MutexHolder(const Sandbox& box)
+        : fd_(open((box.RuntimeDir() + "/win32-mutex-Global_Lumenforge4HMMutex").c_str(),
+                   O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (fd_ < 0 || flock(fd_, LOCK_SH) != 0) std::abort();
+    }
+    ~MutexHolder() { close(fd_); }
+    MutexHolder(const MutexHolder&) = delete;
+    MutexHolder& operator=(const MutexHolder&) = delete;
+
+private:
+    int fd_;
+};
+
+struct BoxTextCase {
+    const char* name;
+    std::optional<std::map<std::string, std::string>> registry;  // none: no file
+    std::string caption;
+    std::string text;
+};
+
+TEST(Guards, ASecondInstanceStopsWithTheRegistryOrDefaultTexts) {
+    const std::string too_long = "\"" + std::string(260, 't') + "\"";
+    const BoxTextCase cases[] = {
+        {"no registry file", std::nullopt, "Harrowmere Error", "Harrowmere is already running"},
+        {"texts from the registry",
+         std::map<std::string, std::string>{
+             {"AlreadyRunningCaption", "\"Busy\""},
+             {"AlreadyRunningText", "\"Close the \\\"other\\\" one\""}},
+         "Busy", "Close the \"other\" one"},
+        {"present but empty",
+         std::map<std::string, std::string>{{"AlreadyRunningCaption", "\"\""},
+                                            {"AlreadyRunningText", "\"\""}},
+         "Harrowmere Error", "Harrowmere is already running"},
+        {"a text of 259 characters fits, 260 do not",
+         std::map<std::string, std::string>{
+             {"AlreadyRunningCaption", "\"" + std::string(259, 'c') + "\""},
+             {"AlreadyRunningText", too_long}},
+         std::string(259, 'c'), "Harrowmere is already running"},
+    };
+    for (const BoxTextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        if (c.registry) box.WriteRegistry(*c.registry);
+        MutexHolder other(box);
+        const Result r = RunLauncher(box, {{"--wd", "-frames=1"}});
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_THAT(r.calls, ElementsAre("GetEngineDllVersion()"));
+        EXPECT_EQ(r.err, Box(c.caption, c.text, "OK", "error", "OK"));
+    }
+}
+
+TEST(Guards, AmiLetsASecondInstanceRun) {
+    for (const char* ami : {"-ami", "x-amix"}) {
+        SCOPED_TRACE(ami);
+        Sandbox box;
+        MutexHolder other(box);
+        const std::vector<std::string> args = {"--wd", ami, "-frames=1"};
+        const Result r = RunLauncher(box, {args});
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_THAT(r.calls, ElementsAreArray(FullRun(box, args)));
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(Guards, AnAmiInstanceStillHoldsTheMutexAndACrashLeavesNoLock) {
+    Sandbox box;
+    Process first(box, {{"--wd", "-ami", "-frames=1000000"}});
+    ASSERT_TRUE(first.WaitForLog("IGame::OnPaint()"));
+
+    const Result second = RunLauncher(box, {{"--wd", "-frames=1"}});
+    EXPECT_EQ(second.exit_code, 0);
+    EXPECT_THAT(second.calls, ElementsAre("GetEngineDllVersion()"));
+    EXPECT_THAT(second.err, HasSubstr("Harrowmere is already running"));
+
+    first.Signal(SIGKILL);  // no shutdown at all
+    EXPECT_EQ(first.Wait().term_signal, SIGKILL);
+    const std::vector<std::string> args = {"--wd", "-frames=1"};
+    const Result third = RunLauncher(box, {args});
+    EXPECT_EQ(third.exit_code, 0);
+    EXPECT_THAT(third.calls, ElementsAreArray(FullRun(box, args)));
+}
+
+struct DiskCase {
+    const char* name;
+    const char* free_bytes;
+    const char* answer = nullptr;  // WIN32_MESSAGEBOX_ANSWER, or none
+    std::optional<std::map<std::string, std::string>> registry = std::nullopt;
+    bool stops = false;
+    std::string caption = "";  // expected box, when there is one
+    std::string text = "";     // "{W}" stands for the write directory
+};
+
+constexpr const char* kDefaultDiskCaption = "Free disk space warning";
+std::string DefaultDiskText(int missing) {
+    return "You have insufficient disk space on drive {W}\nPlease free up " +
+           std::to_string(missing) + " MB of disk space and run this game again.";
+}
+
+void ExpectDisk(const DiskCase& c) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    if (c.registry) box.WriteRegistry(*c.registry);
+    const std::vector<std::string> args = {"--wd", "-frames=1"};
+    Launch run{args};
+    run.env["WIN32_FREE_DISK_BYTES"] = c.free_bytes;
+    if (c.answer) run.env["WIN32_MESSAGEBOX_ANSWER"] = c.answer;
+    const Result r = RunLauncher(box, run);
+    const std::string write_dir = box.root() + "\\HM\\out";
+    EXPECT_EQ(r.exit_code, 0);
+    if (c.stops) {
+        EXPECT_THAT(r.calls, ElementsAreArray(StartLines(write_dir, 5)));  // no source added
+    } else {
+        EXPECT_THAT(r.calls, ElementsAreArray(FullRun(box, args)));
+    }
+    if (c.caption.empty()) {
+        EXPECT_EQ(r.err, "");
+        return;
+    }
+    std::string text = c.text;
+    if (const std::size_t at = text.find("{W}"); at != std::string::npos)
+        text.replace(at, 3, write_dir);
+    EXPECT_EQ(r.err, Box(c.caption, text, "OK/Cancel", "warning", c.stops ? "OK" : "Cancel"));
+}
+
+TEST(Guards, TheDiskSpaceLineIsAt200Megabytes) {
+    const DiskCase cases[] = {
+        {"exactly 209,715,200 bytes pass", "209715200"},
+        {"plenty passes", "5000000000"},
+        {"209,715,199 bytes miss 1 MB; OK stops", "209715199", nullptr, std::nullopt, true,
+         kDefaultDiskCaption, DefaultDiskText(1)},
+        {"100 MB miss 100", "104857600", nullptr, std::nullopt, true, kDefaultDiskCaption,
+         DefaultDiskText(100)},
+        {"an empty disk misses 200", "0", "ok", std::nullopt, true, kDefaultDiskCaption,
+         DefaultDiskText(200)},
+        {"Cancel goes on", "209715199", "cancel", std::nullopt, false, kDefaultDiskCaption,
+         DefaultDiskText(1)},
+    };
+    for (const DiskCase& c : cases) ExpectDisk(c);
+}
+
+TEST(Guards, TheDiskWarningTakesRegistryTextsOnlyOfTheRightForm) {
+    auto texts = [](const std::string& caption, const std::string& text) {
+        return std::map<std::string, std::string>{{"FreeDiskSpaceWarningCaption", caption},
+                                                  {"FreeDiskSpaceWarningText", text}};
+    };
+    const char* kLow = "209715199";
+    const DiskCase cases[] = {
+        {"registry caption and text", kLow, nullptr,
+         texts("\"Low disk\"", "\"Drive %s: %d MB short (100%% sure)\""), true, "Low disk",
+         "Drive {W}: 1 MB short (100% sure)"},
+        {"present but empty", kLow, nullptr, texts("\"\"", "\"\""), true, kDefaultDiskCaption,
+         DefaultDiskText(1)},
+        {"%d before %s", kLow, nullptr, texts("\"C\"", "\"%d MB on %s\""), true, "C",
+         DefaultDiskText(1)},
+        {"two %s", kLow, nullptr, texts("\"C\"", "\"%s %s %d\""), true, "C", DefaultDiskText(1)},
+        {"another conversion", kLow, nullptr, texts("\"C\"", "\"%s %d %x\""), true, "C",
+         DefaultDiskText(1)},
+        {"a width", kLow, nullptr, texts("\"C\"", "\"%s %5d\""), true, "C", DefaultDiskText(1)},
+        {"%n", kLow, nullptr, texts("\"C\"", "\"%s %d%n\""), true, "C", DefaultDiskText(1)},
+        {"a lone % at the end", kLow, nullptr, texts("\"C\"", "\"%s %d %\""), true, "C",
+         DefaultDiskText(1)},
+        {"no conversion", kLow, nullptr, texts("\"C\"", "\"Disk full\""), true, "C",
+         DefaultDiskText(1)},
+    };
+    for (const DiskCase& c : cases) ExpectDisk(c);
+}
+
+}  // namespace
+}  // namespace launcher_test
