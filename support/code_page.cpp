@@ -4,7 +4,12 @@
 // the result does not depend on the locale and no character is lost.
 #include "support/code_page.h"
 
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "support/heap.h"
 
@@ -65,6 +70,37 @@ inline char32_t decode_one(const unsigned char* in, std::size_t count, std::size
     return cp;
 }
 
+// Skips (out null) or widens (out set) the run of ASCII bytes at in[i],
+// sixteen at a time, as far as whole blocks of sixteen reach; moves i and
+// produced past it. Scripts are almost all ASCII, so this is the decoder.
+inline void AsciiRun(const unsigned char* in, std::size_t count, std::size_t& i, wchar16* out,
+                     std::size_t room, std::size_t& produced) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= count && (!out || produced + 16 <= room)) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(bytes) != 0) return;
+        if (out) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + produced),
+                             _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + produced + 8),
+                             _mm_unpackhi_epi8(bytes, zero));
+        }
+        i += 16, produced += 16;
+    }
+#else
+    while (i + 8 <= count && (!out || produced + 8 <= room)) {
+        uint64_t word;
+        std::memcpy(&word, in + i, sizeof word);
+        if (word & 0x8080808080808080ull) return;
+        if (out) {
+            for (int k = 0; k < 8; ++k) out[produced + k] = wchar16((word >> (8 * k)) & 0xFF);
+        }
+        i += 8, produced += 8;
+    }
+#endif
+}
+
 }  // namespace
 
 std::size_t ansi_to_utf16(const char* in_chars, std::size_t count, wchar16* out, std::size_t room) {
@@ -72,7 +108,9 @@ std::size_t ansi_to_utf16(const char* in_chars, std::size_t count, wchar16* out,
     std::size_t produced = 0;
     std::size_t i = 0;
     while (i < count) {
-        if (in[i] < 0x80) {  // ASCII runs dominate scripts
+        AsciiRun(in, count, i, out, room, produced);
+        if (i >= count) break;
+        if (in[i] < 0x80) {
             if (out) {
                 if (produced >= room) break;
                 out[produced] = in[i];
@@ -100,6 +138,14 @@ std::size_t utf16_to_ansi(const wchar16* in, std::size_t count, char* out, std::
     std::size_t produced = 0;
     for (std::size_t i = 0; i < count; ++i) {
         char32_t cp = in[i];
+        if (cp < 0x80) {  // the common case, without the staging buffer
+            if (out) {
+                if (produced >= room) break;
+                out[produced] = char(cp);
+            }
+            ++produced;
+            continue;
+        }
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < count && in[i + 1] >= 0xDC00 &&
             in[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
