@@ -118,18 +118,24 @@ void CBLPARSE_STRING::SetFromNarrow(const char* text) {
     }
 }
 
+// Every string literal of a script comes through here: both texts are made
+// straight into their exact blocks, with no intermediate record to copy and
+// free. An empty conversion gives an empty narrow text, as before.
 CBLPARSE_STRING::CBLPARSE_STRING(const wchar16* text) : CBLPARSE_PARAM(STRING, nullptr, 0) {
     if (!text) return;
-    string_base narrow = wide_to_ansi(text);
-    value = str_dup(narrow.c_str());
-    wvalue = wstr_dup(text);
-    string_free(narrow);
+    const std::size_t units = wstr_len(text);
+    const std::size_t bytes = units ? utf16_to_ansi(text, units, nullptr, 0) : 0;
+    value = static_cast<char*>(heap_alloc(bytes + 1));
+    wvalue = static_cast<wchar16*>(heap_alloc((units + 1) * sizeof(wchar16)));
     if (!value || !wvalue) {
         heap_free(value);
         heap_free(wvalue);
         value = nullptr;
         wvalue = nullptr;
+        return;
     }
+    value[bytes ? utf16_to_ansi(text, units, value, bytes) : 0] = 0;
+    std::memcpy(wvalue, text, (units + 1) * sizeof(wchar16));
 }
 
 CBLPARSE_STRING::CBLPARSE_STRING(const CBLPARSE_STRING& s) : CBLPARSE_PARAM(s, 0) {
