@@ -4,6 +4,7 @@
 // straight from the file's bytes into it.
 #include "decode.h"
 
+#include <cstring>
 #include <new>
 
 #include "support/code_page.h"
@@ -58,8 +59,12 @@ wchar16* decode_utf8(const unsigned char* p, std::size_t size, bool marked) {
     wchar16* out = new (std::nothrow) wchar16[n + 1];
     if (!out) return nullptr;
     const std::size_t got = n ? utf8_to_utf16(p, size, out, n, marked) : 0;
-    for (std::size_t i = 0; i < got; ++i) {
-        if (out[i] == 0) out[i] = kReplacement;
+    // Only a 0 byte decodes to U+0000, and scripts seldom hold one: a memchr
+    // over the bytes spares the walk over every unit.
+    if (got && std::memchr(p, 0, size)) {
+        for (std::size_t i = 0; i < got; ++i) {
+            if (out[i] == 0) out[i] = kReplacement;
+        }
     }
     out[got] = 0;
     return out;
