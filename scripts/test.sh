@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures, builds and runs every test under ASan + UBSan.
+# Configures, builds and runs every test under ASan + UBSan, then builds the
+# Windows program (32- and 64-bit) and tests it, under wine64 (test-windows.sh).
 # Usage: scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,3 +12,5 @@ bash scripts/ensure-packages.sh \
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$(nproc)"
 ctest --preset dev -j "$(nproc)"
+
+bash scripts/test-windows.sh
