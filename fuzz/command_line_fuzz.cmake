@@ -1,0 +1,1 @@
+hm_fuzz_target(command_line launcher_steps)

@@ -1,0 +1,1 @@
+hm_fuzz_target(registry launcher_steps win32_internal)
