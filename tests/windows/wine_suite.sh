@@ -29,8 +29,9 @@ WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 export WINEPREFIX="$work/prefix"
 export WINEDEBUG=-all
-# No Mono or Gecko installers, no desktop menu entries.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# No Mono or Gecko installers, no desktop menu entries, and no USB driver
+# (it faults in containers without USB, in a Wine process of its own).
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;wineusb.sys=d"
 # Wine links the prefix's Documents to $HOME: keep it inside the work folder.
 export HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
@@ -409,6 +410,8 @@ case_splash() {
     [ "$geometry" = "500x300+262+234" ] || fail "splash: window geometry '$geometry'"
     if [ -n "$geometry" ]; then
         sleep 0.5  # let it paint
+        # The whole screen for the README (scripts/splash-screenshot.sh).
+        DISPLAY=":$display" import -window root "$work/splash_screen.png" 2>>"$work/splash.err"
         shot="$work/splash.png"
         DISPLAY=":$display" import -window root -crop "$geometry" +repage "$shot" 2>>"$work/splash.err"
         local differ
