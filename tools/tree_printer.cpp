@@ -40,6 +40,18 @@ std::string FormatString(const char* value) {
     return text;
 }
 
+// "[x, y, z]" or "[x, y, z, w]", built by appending (GCC 12 misreads chains of
+// string + char* at -O3 as overlapping copies).
+std::string FormatVector(const float (&components)[4], int count) {
+    std::string text = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i) text += ", ";
+        text += FormatFloat(components[i]);
+    }
+    text += ']';
+    return text;
+}
+
 void AppendVariableNote(const CBLPARSE_PARAM& param, std::string* out) {
     if (!param.name) return;
     *out += " /* %";
@@ -75,12 +87,11 @@ std::string FormatValue(const CBLPARSE_PARAM& param) {
             return FormatString(static_cast<const CBLPARSE_STRING&>(param).value);
         case VEC3: {
             const auto& v = static_cast<const CBLPARSE_VEC3&>(param);
-            return "[" + FormatFloat(v.x) + ", " + FormatFloat(v.y) + ", " + FormatFloat(v.z) + "]";
+            return FormatVector({v.x, v.y, v.z}, 3);
         }
         case VEC4: {
             const auto& v = static_cast<const CBLPARSE_VEC4&>(param);
-            return "[" + FormatFloat(v.x) + ", " + FormatFloat(v.y) + ", " + FormatFloat(v.z) +
-                   ", " + FormatFloat(v.w) + "]";
+            return FormatVector({v.x, v.y, v.z, v.w}, 4);
         }
     }
     return "?";
