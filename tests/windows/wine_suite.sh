@@ -36,6 +36,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;wineusb.sys=d"
 export HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
 mkdir -p "$HOME"
+# Wine takes its ANSI code page from the locale: 1252 for this one.
+export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY CLOG_CHANNELS CLOG_FILE DEMO_ENGINE_VERSION DEMO_SPLASH_MS
 
 KEY='HKLM\SOFTWARE\Brevantor\Harrowmere'
@@ -70,7 +72,7 @@ launch() {
 
 # The trace without the splash's notes (no display: no window to note).
 calls() {
-    grep -v '^splash: ' "$work/$1.log"
+    grep -av '^splash: ' "$work/$1.log"
 }
 
 expect_code() {
@@ -345,6 +347,7 @@ GameDLL("/game.dll")
 CrashCanShowMessageBox(1)
 !include("locale.ini")
 FastInitializePDB()
+Locale("ÉN€")
 EOF
     # The included file lies in the engine's folder source, in UTF-8.
     printf 'Locale("EN")\nLocale("DE")\n' >"$game/Engine/Data/locale.ini"
@@ -354,7 +357,9 @@ EOF
     {
         boot_head 'C:\HMGame\HM\out' 5 'C:\HMGame\' HM
         echo 'CrashShowMessageBox(true)'
-        for l in EN DE; do
+        # The text reaches the launcher in the ANSI code page, 1252 here:
+        # É is C9 and € is 80 there.
+        for l in EN DE $'\xc9N\x80'; do
             echo "fs::add_source(\"C:\\HMGame\\HM\\Data$l.pak\", 1)"
             echo "fs::add_source(\"C:\\HMGame\\HM\\Data$l\", 1)"
         done
