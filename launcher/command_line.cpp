@@ -16,6 +16,11 @@ bool IsArgumentSeparator(char c) {
     return c == ' ' || c == '\t';
 }
 
+// The text after `prefix` when `entry` starts with it (case-sensitive), else null.
+const char* AfterPrefix(const char* entry, const char* prefix) {
+    return StartsWith(entry, prefix) ? entry + std::strlen(prefix) : nullptr;
+}
+
 // How many arguments start at or after `p`, for the log line.
 int CountArguments(const char* p) {
     int n = 0;
@@ -69,18 +74,18 @@ void ReadCommandLineOptions(RunState& state) {
 
     for (int i = 0; i < g_Argc; ++i) {
         const char* entry = g_Argv[i];
-        if (StartsWith(entry, "ini=")) {
-            state.config_file_name = entry + 4;
-        } else if (StartsWith(entry, "gn=")) {
-            if (ComposeText(state.game_name_buffer, {entry + 3}))
+        if (const char* name = AfterPrefix(entry, "ini=")) {
+            state.config_file_name = name;
+        } else if (const char* game = AfterPrefix(entry, "gn=")) {
+            if (ComposeText(state.game_name_buffer, {game}))
                 state.game_name = state.game_name_buffer;
             else
-                LogLauncherError("game name \"%s\" is too long, not taken", entry + 3);
-        } else if (StartsWith(entry, "pre=")) {
-            if (ComposeText(state.extra_data_buffer, {entry + 4}))
+                LogLauncherError("game name \"%s\" is too long, not taken", game);
+        } else if (const char* extra = AfterPrefix(entry, "pre=")) {
+            if (ComposeText(state.extra_data_buffer, {extra}))
                 state.extra_data_folder = state.extra_data_buffer;
             else
-                LogLauncherError("extra data folder \"%s\" is too long, not taken", entry + 4);
+                LogLauncherError("extra data folder \"%s\" is too long, not taken", extra);
         }
     }
     if (state.game_name[0] == '\0') state.game_name = "Engine";

@@ -12,8 +12,9 @@
 
 namespace {
 
-constexpr const char* kGameDirOption = "-game_dir=";
-constexpr uint32_t kGameDirOptionLength = 10;
+constexpr char kGameDirOption[] = "-game_dir=";
+// Its value starts this many characters after it.
+constexpr uint32_t kGameDirOptionLength = sizeof kGameDirOption - 1;
 // OSVERSIONINFOEXA: the size the version query is asked with.
 constexpr DWORD kVersionInfoSize = 156;
 // Windows 2000 and later have SHGetFolderPathA in shell32.dll.

@@ -173,9 +173,19 @@ public:
     }
 
 private:
+    // True for a value line whose data is a hex list: only those continue on
+    // the next line after a trailing '\'.
     static bool is_hex_value(const std::string& line) {
-        const std::size_t eq = line.find("=hex");
-        return eq != std::string::npos && line.find('"', eq + 1) == std::string::npos;
+        std::string_view rest;
+        if (!line.empty() && line[0] == '@') {
+            rest = std::string_view(line).substr(1);
+        } else {
+            std::string name;
+            if (line.empty() || line[0] != '"' || !read_quoted(line, name, rest)) return false;
+        }
+        rest = trim(rest);
+        if (rest.empty() || rest[0] != '=') return false;
+        return trim(rest.substr(1)).substr(0, 3) == "hex";
     }
 
     void problem(const char* what) {
