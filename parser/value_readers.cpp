@@ -14,6 +14,7 @@
 // - ReadInt, ReadFloat and ReadString start at the current position; the vector
 //   readers skip blanks first. On success the stream stands just after the
 //   value.
+#include <cstdint>
 #include <cstring>
 
 #include "parser/cblparse.h"
@@ -65,6 +66,150 @@ CBLPARSE_STRING* MadeString(CBLParse* parser, CBLPARSE_STRING* object, const cha
         object = nullptr;
     }
     return Made(parser, object, name);
+}
+
+// Reads the decimal digits at the stream position straight from the text (a
+// digit is never an LF, so `line` stays) and returns how many there were.
+// `take` receives each digit's value.
+template <typename Take>
+uint32_t TakeDigits(CBLParse& p, Take take) {
+    const uint32_t start = p.pos;
+    while (p.pos < p.size && IsDigit(p.text[p.pos])) take(p.text[p.pos++] - '0');
+    return p.pos - start;
+}
+
+// value = value * 10 + digit in double precision, digit by digit. While the
+// value stays below 2^53 every such step is exact, so an integer accumulator
+// gives the very same bits without a floating-point multiply per digit; past
+// fifteen digits the double steps take over from the exact value.
+class DecimalAccumulator {
+public:
+    void Take(int digit) {
+        if (!in_double_) {
+            if (digits_ < 15) {
+                exact_ = exact_ * 10 + uint64_t(digit);
+                ++digits_;
+                return;
+            }
+            number_ = double(exact_);
+            in_double_ = true;
+        }
+        number_ = number_ * 10.0 + digit;
+    }
+    double Value() const { return in_double_ ? number_ : double(exact_); }
+
+private:
+    uint64_t exact_ = 0;
+    int digits_ = 0;
+    bool in_double_ = false;
+    double number_ = 0.0;
+};
+
+// 10^k by k multiplications by 10.0 starting from 1.0: the powers up to 10^22
+// are exact doubles, so they come from a table; beyond, the multiplications
+// go on one by one as they would have.
+double PowerOfTen(uint32_t k) {
+    static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr uint32_t kLast = sizeof kExact / sizeof kExact[0] - 1;
+    if (k <= kLast) return kExact[k];
+    double power = kExact[kLast];
+    for (uint32_t i = kLast; i < k; ++i) power *= 10.0;
+    return power;
+}
+
+// A float as ReadFloat reads it, without an object: a vector literal needs
+// only its components' values, and an object per component cost an
+// allocation and a free three or four times per vector.
+struct FloatValue {
+    float value = 0.0f;
+    char member = 0;
+    bool variable = false;  // read through a '%' reference named `name`
+    char name[kIdentifierSize];
+};
+
+// Everything ReadFloat does except making the object. False where ReadFloat
+// returns null; the flag then says, as there, whether that is fatal.
+bool ReadFloatValue(CBLParse& p, int* error, FloatValue* out) {
+    char* const name = out->name;
+    bool negative = false;
+    int c = p.GetChar();
+    if (c == '-') {
+        negative = true;
+        p.SkipBlanks();
+    } else if (c == '%') {
+        *error = p.ReadWord(name);
+        if (*error) return false;
+        char member = 0;
+        *error = p.ReadMember(&member);
+        if (*error) return false;
+        if (!p.float_callback) {
+            p.ReportError("variable callback not specified: unable to read '%s' variable!\n", name);
+            *error = 1;
+            return false;
+        }
+        if (!p.varlist) {
+            p.ReportError("using empty varlist set to get value");
+            *error = 1;
+            return false;
+        }
+        float value = 0.0f;
+        if (!p.float_callback(&value, name, member, p.varlist)) {
+            // Not fatal: the value is what the callback left (0.0 as preset).
+            p.ReportError("float variable '%s' not found!\n", name);
+        }
+        out->value = value;
+        out->member = member;
+        out->variable = true;
+        return true;
+    } else {
+        p.UngetChar();
+        if (!IsDigit(c)) {
+            *error = p.ReadWord(name);
+            if (*error) return false;
+            const CBLPARSE_PARAM* constant = FindConstant(p.constants, name);
+            if (!constant) {
+                p.ReportError("WARNING unknown const name '%s'", name);
+                out->value = 0.0f;
+                return true;
+            }
+            if (constant->type != FLOAT) {
+                p.ReportError("'%s' const type != 'float'", name);
+                *error = 1;
+                return false;
+            }
+            out->value = static_cast<const CBLPARSE_FLOAT*>(constant)->value;
+            return true;
+        }
+    }
+
+    // Integer digits, then an optional '.' and fraction digits, accumulated
+    // into one number and divided once; no exponent.
+    DecimalAccumulator number;
+    const auto take = [&number](int digit) { number.Take(digit); };
+    const bool any_digit = TakeDigits(p, take) > 0;
+    c = p.GetChar();
+    if (!any_digit) {
+        p.ReportError("expected number");
+        *error = 1;
+        return false;
+    }
+    uint32_t fraction_digits = 0;
+    if (c == '.') {
+        fraction_digits = TakeDigits(p, take);
+        c = p.GetChar();
+    }
+    if (!IsTerminator(c)) {
+        p.ReportError("invalid termination of float");
+        *error = 1;
+        return false;
+    }
+    p.UngetChar();
+    double result = number.Value() / PowerOfTen(fraction_digits);
+    if (negative) result = -result;
+    out->value = float(result);
+    return true;
 }
 
 }  // namespace
@@ -120,13 +265,9 @@ CBLPARSE_INT* CBLParse::ReadInt(int* error) {
 
     // Decimal digits, wrapping modulo 2^32: there is no range check.
     uint32_t value = 0;
-    bool any_digit = false;
+    const bool any_digit =
+        TakeDigits(*this, [&value](int digit) { value = value * 10u + uint32_t(digit); }) > 0;
     c = GetChar();
-    while (IsDigit(c)) {
-        value = value * 10u + uint32_t(c - '0');
-        any_digit = true;
-        c = GetChar();
-    }
     if (!any_digit) {
         ReportError("expected number");
         *error = 1;
@@ -145,87 +286,10 @@ CBLPARSE_INT* CBLParse::ReadInt(int* error) {
 // ---- floats ----
 
 CBLPARSE_FLOAT* CBLParse::ReadFloat(int* error) {
-    char name[kIdentifierSize];
-    bool negative = false;
-    int c = GetChar();
-    if (c == '-') {
-        negative = true;
-        SkipBlanks();
-    } else if (c == '%') {
-        *error = ReadWord(name);
-        if (*error) return nullptr;
-        char member = 0;
-        *error = ReadMember(&member);
-        if (*error) return nullptr;
-        if (!float_callback) {
-            ReportError("variable callback not specified: unable to read '%s' variable!\n", name);
-            *error = 1;
-            return nullptr;
-        }
-        if (!varlist) {
-            ReportError("using empty varlist set to get value");
-            *error = 1;
-            return nullptr;
-        }
-        float value = 0.0f;
-        if (!float_callback(&value, name, member, varlist)) {
-            // Not fatal: the value is what the callback left (0.0 as preset).
-            ReportError("float variable '%s' not found!\n", name);
-        }
-        return Made(this, new CBLPARSE_FLOAT(name, member, value), name);
-    } else {
-        UngetChar();
-        if (!IsDigit(c)) {
-            *error = ReadWord(name);
-            if (*error) return nullptr;
-            const CBLPARSE_PARAM* constant = FindConstant(constants, name);
-            if (!constant) {
-                ReportError("WARNING unknown const name '%s'", name);
-                return Made(this, new CBLPARSE_FLOAT(nullptr, 0, 0.0f));
-            }
-            if (constant->type != FLOAT) {
-                ReportError("'%s' const type != 'float'", name);
-                *error = 1;
-                return nullptr;
-            }
-            return Made(this, new CBLPARSE_FLOAT(
-                                  nullptr, 0, static_cast<const CBLPARSE_FLOAT*>(constant)->value));
-        }
-    }
-
-    // Integer digits, then an optional '.' and fraction digits, accumulated in
-    // double precision and divided once; no exponent.
-    double number = 0.0;
-    bool any_digit = false;
-    c = GetChar();
-    while (IsDigit(c)) {
-        number = number * 10.0 + (c - '0');
-        any_digit = true;
-        c = GetChar();
-    }
-    if (!any_digit) {
-        ReportError("expected number");
-        *error = 1;
-        return nullptr;
-    }
-    double divisor = 1.0;
-    if (c == '.') {
-        c = GetChar();
-        while (IsDigit(c)) {
-            number = number * 10.0 + (c - '0');
-            divisor *= 10.0;
-            c = GetChar();
-        }
-    }
-    if (!IsTerminator(c)) {
-        ReportError("invalid termination of float");
-        *error = 1;
-        return nullptr;
-    }
-    UngetChar();
-    number /= divisor;
-    if (negative) number = -number;
-    return Made(this, new CBLPARSE_FLOAT(nullptr, 0, float(number)));
+    FloatValue f;
+    if (!ReadFloatValue(*this, error, &f)) return nullptr;
+    if (f.variable) return Made(this, new CBLPARSE_FLOAT(f.name, f.member, f.value), f.name);
+    return Made(this, new CBLPARSE_FLOAT(nullptr, 0, f.value));
 }
 
 // ---- vectors ----
@@ -298,14 +362,12 @@ typename Kind::Result* ReadVector(CBLParse& p, int* error) {
         float v[Kind::kCount];
         for (int i = 0; i < Kind::kCount; ++i) {
             p.SkipBlanks();
-            CBLPARSE_FLOAT* component = p.ReadFloat(error);
-            if (!component || *error) {
-                delete component;
+            FloatValue component;
+            if (!ReadFloatValue(p, error, &component) || *error) {
                 p.ReportError("%s", Kind::kInvalid[i]);
                 return nullptr;
             }
-            v[i] = component->value;
-            delete component;
+            v[i] = component.value;
             p.SkipBlanks();
             const int separator = p.GetChar();
             if (i + 1 < Kind::kCount) {
@@ -406,6 +468,16 @@ CBLPARSE_STRING* CBLParse::ReadString(int* error) {
         // gives none: the literal and its NUL always fit the `size` characters.
         uint32_t n = 0;
         for (;;) {
+            // Plain characters straight from the text, counting line breaks as
+            // GetChar would; the quote, the backslash and U+FFFF (which reads
+            // as the end) go through the cases below.
+            while (pos < size) {
+                const wchar16 plain = text[pos];
+                if (plain == '"' || plain == '\\' || plain == 0xFFFF) break;
+                scratch[n++] = plain;
+                if (plain == '\n') ++line;
+                ++pos;
+            }
             c = GetChar();
             if (c == '\\') {
                 c = GetChar();
