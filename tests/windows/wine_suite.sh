@@ -249,7 +249,7 @@ case_single_instance() {
     d=$(case_dir single_instance)
     rm -f "$work/first.log"
     (cd "$d" && CLOG_CHANNELS=ENGN CLOG_FILE="$(winpath "$work/first.log")" \
-        "$WINE" "$bin/launcher.exe" --wd -frames=360 -exit=11 >"$work/first.err" 2>&1) &
+        "$WINE" "$bin/launcher.exe" --wd -frames=600 -exit=11 >"$work/first.err" 2>&1) &
     first_pid=$!
     wait_for_game first || { wait "$first_pid"; return; }
 
