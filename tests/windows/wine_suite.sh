@@ -112,8 +112,7 @@ sources() {
     for i in $(seq 0 63); do echo "fs::add_source(\"$b$g/data$i.mpak\", 35)"; done
 }
 
-# Everything from the version check to the game's creation, for a run that
-# reads no configuration keys.
+# The trace from the version check to the last data source of the table.
 boot_head() {  # WRITE_DIR MODE BASE GAME [EXTRA]
     echo 'GetEngineDllVersion()'
     echo 'ShowSplashscreen(instance, 159, 160, icon)'
