@@ -137,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(std::memchr(state.write_dir, '\0', kPathSize) != nullptr);
 
     const std::string box = DiskWarningBox();
-    constexpr std::string_view kEnd = "\n==== buttons: OK/Cancel, icon: warning; answer: Cancel ====\n";
+    constexpr std::string_view kEnd =
+        "\n==== buttons: OK/Cancel, icon: warning; answer: Cancel ====\n";
     Check(box.rfind("==== ", 0) == 0 && box.size() >= kEnd.size() &&
           box.compare(box.size() - kEnd.size(), kEnd.size(), kEnd) == 0);
     return 0;
