@@ -90,7 +90,13 @@ public:
     }
     int SkipLine();
     int SkipBlockComment();
-    int SkipBlanks();
+    // Most calls stand in front of a non-blank already; those are answered
+    // here without a call (anything above ' ' but '/' is no blank).
+    int SkipBlanks() {
+        if (pos < size && text[pos] > ' ' && text[pos] != '/') return 0;
+        return SkipBlanksAndComments();
+    }
+    int SkipBlanksAndComments();
     int ReadWord(char out[kIdentifierSize]);
     int ReadMember(char* member);
     uint32_t FindLineEnd() const;

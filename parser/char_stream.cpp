@@ -114,11 +114,17 @@ CBLParse::~CBLParse() {
 }
 
 int CBLParse::SkipLine() {
-    for (;;) {
-        const int c = GetChar();
-        if (c == '\n') return 0;
-        if (c == kEndOfText) return -1;
+    // Straight over the text: only the LF that ends the line counts a line.
+    // A U+FFFF reads as the end, as through GetChar, and is consumed.
+    while (pos < size) {
+        const wchar16 c = text[pos++];
+        if (c == '\n') {
+            ++line;
+            return 0;
+        }
+        if (c == 0xFFFF) return -1;
     }
+    return -1;
 }
 
 int CBLParse::SkipBlockComment() {
@@ -133,12 +139,20 @@ int CBLParse::SkipBlockComment() {
     }
 }
 
-int CBLParse::SkipBlanks() {
+int CBLParse::SkipBlanksAndComments() {
     while (pos < size) {
         const wchar16 c = text[pos];
-        if (c != ' ' && c != '\r' && c != '\n' && c != '\t' && c != '/') break;
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++pos;
+            continue;
+        }
+        if (c == '\n') {
+            ++pos;
+            ++line;
+            continue;
+        }
+        if (c != '/') break;
         GetChar();
-        if (c != '/') continue;
         const int after = GetChar();
         if (after == '/') {
             SkipLine();
@@ -155,23 +169,26 @@ int CBLParse::SkipBlanks() {
 }
 
 int CBLParse::ReadWord(char out[kIdentifierSize]) {
-    int room = int(kIdentifierSize);
+    // Word characters straight from the text: none of them is an LF, so
+    // `line` stays, and the character after the word is looked at, not taken.
     std::size_t n = 0;
-    int c = GetChar();
-    while (IsWordChar(c)) {
-        if (room <= 1) {
+    while (pos < size && IsWordChar(text[pos])) {
+        if (n == kIdentifierSize - 1) {
+            // The 40th word character: reported as read, then put back.
+            ++pos;
             ReportError("word limit (%d) exceeded", int(kIdentifierSize));
-            UngetChar();
+            --pos;
             out[n] = 0;
             return 1;
         }
-        out[n++] = char(c);
-        --room;
-        c = GetChar();
+        out[n++] = char(text[pos++]);
     }
     out[n] = 0;
-    if (c == kEndOfText) return -1;
-    UngetChar();
+    if (pos >= size) return -1;
+    if (text[pos] == 0xFFFF) {
+        ++pos;  // U+FFFF reads as the end value, which is not put back
+        return -1;
+    }
     return 0;
 }
 
