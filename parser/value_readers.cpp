@@ -70,12 +70,17 @@ CBLPARSE_STRING* MadeString(CBLParse* parser, CBLPARSE_STRING* object, const cha
 
 // Reads the decimal digits at the stream position straight from the text (a
 // digit is never an LF, so `line` stays) and returns how many there were.
-// `take` receives each digit's value.
+// `take` receives each digit's value. The stream fields are held in locals so
+// that the accumulator's stores cannot make the compiler reload them.
 template <typename Take>
-uint32_t TakeDigits(CBLParse& p, Take take) {
+inline uint32_t TakeDigits(CBLParse& p, Take&& take) {
+    const wchar16* const text = p.text;
+    const uint32_t size = p.size;
     const uint32_t start = p.pos;
-    while (p.pos < p.size && IsDigit(p.text[p.pos])) take(p.text[p.pos++] - '0');
-    return p.pos - start;
+    uint32_t pos = start;
+    while (pos < size && IsDigit(text[pos])) take(text[pos++] - '0');
+    p.pos = pos;
+    return pos - start;
 }
 
 // value = value * 10 + digit in double precision, digit by digit. While the
