@@ -24,7 +24,7 @@ CBLPARSE_PARAM::CBLPARSE_PARAM(const CBLPARSE_PARAM& source, int)
     : type(source.type), name(str_dup(source.name)), member(0) {}
 
 CBLPARSE_PARAM::~CBLPARSE_PARAM() {
-    heap_free(name);
+    if (name) heap_free(name);  // most values have none: spare the call
     name = nullptr;
 }
 
@@ -104,27 +104,15 @@ CBLPARSE_STRING::CBLPARSE_STRING(const char* n, const char* text) : CBLPARSE_PAR
 }
 
 // Both texts or neither: an allocation that fails leaves the string without text.
+// Constants named in values come through here. As for UTF-16 text, one scan
+// finds the length and ASCII-ness, and both texts go straight to exact blocks.
 void CBLPARSE_STRING::SetFromNarrow(const char* text) {
     if (!text) return;
-    wstring_base wide = ansi_to_wide(text);
-    value = str_dup(text);
-    wvalue = wstr_dup(wide.c_str());
-    wstring_free(wide);
-    if (!value || !wvalue) {
-        heap_free(value);
-        heap_free(wvalue);
-        value = nullptr;
-        wvalue = nullptr;
-    }
-}
-
-// Every string literal of a script comes through here: both texts are made
-// straight into their exact blocks, with no intermediate record to copy and
-// free. An empty conversion gives an empty narrow text, as before.
-CBLPARSE_STRING::CBLPARSE_STRING(const wchar16* text) : CBLPARSE_PARAM(STRING, nullptr, 0) {
-    if (!text) return;
-    const std::size_t units = wstr_len(text);
-    const std::size_t bytes = units ? utf16_to_ansi(text, units, nullptr, 0) : 0;
+    std::size_t bytes = 0;
+    unsigned seen = 0;
+    for (; text[bytes]; ++bytes) seen |= static_cast<unsigned char>(text[bytes]);
+    const bool ascii = seen < 0x80;
+    const std::size_t units = ascii ? bytes : ansi_to_utf16(text, bytes, nullptr, 0);
     value = static_cast<char*>(heap_alloc(bytes + 1));
     wvalue = static_cast<wchar16*>(heap_alloc((units + 1) * sizeof(wchar16)));
     if (!value || !wvalue) {
@@ -134,7 +122,42 @@ CBLPARSE_STRING::CBLPARSE_STRING(const wchar16* text) : CBLPARSE_PARAM(STRING, n
         wvalue = nullptr;
         return;
     }
-    value[bytes ? utf16_to_ansi(text, units, value, bytes) : 0] = 0;
+    std::memcpy(value, text, bytes + 1);
+    if (ascii) {
+        for (std::size_t i = 0; i < bytes; ++i) wvalue[i] = static_cast<unsigned char>(text[i]);
+        wvalue[bytes] = 0;
+    } else {
+        wvalue[units ? ansi_to_utf16(text, bytes, wvalue, units) : 0] = 0;
+    }
+}
+
+// Every string literal of a script comes through here: both texts are made
+// straight into their exact blocks, with no intermediate record to copy and
+// free. An empty conversion gives an empty narrow text, as before.
+CBLPARSE_STRING::CBLPARSE_STRING(const wchar16* text) : CBLPARSE_PARAM(STRING, nullptr, 0) {
+    if (!text) return;
+    // One scan gives the length and whether the text is all ASCII, which every
+    // ANSI code page keeps byte for byte; only other texts need the converter.
+    std::size_t units = 0;
+    unsigned seen = 0;
+    for (; text[units]; ++units) seen |= text[units];
+    const bool ascii = seen < 0x80;
+    const std::size_t bytes = ascii ? units : utf16_to_ansi(text, units, nullptr, 0);
+    value = static_cast<char*>(heap_alloc(bytes + 1));
+    wvalue = static_cast<wchar16*>(heap_alloc((units + 1) * sizeof(wchar16)));
+    if (!value || !wvalue) {
+        heap_free(value);
+        heap_free(wvalue);
+        value = nullptr;
+        wvalue = nullptr;
+        return;
+    }
+    if (ascii) {
+        for (std::size_t i = 0; i < units; ++i) value[i] = char(text[i]);
+        value[units] = 0;
+    } else {
+        value[bytes ? utf16_to_ansi(text, units, value, bytes) : 0] = 0;
+    }
     std::memcpy(wvalue, text, (units + 1) * sizeof(wchar16));
 }
 
