@@ -1,7 +1,10 @@
 // parser_bench.cpp - the parser's benchmark suite.
 //
 // Usage: parser_bench [--data=DIR] [--sizes=1,16,64] [benchmark flags]
-// The inputs are generated into DIR (default "bench-data") when missing.
+// The inputs are generated into DIR (default "bench-data") when missing. The
+// exit status is 1 when a case could not run (a parse failed, a file was
+// missing), so the smoke test catches it. Results go to the console; use
+// --benchmark_out=FILE --benchmark_out_format=json for a machine-readable copy.
 //
 // Every case reports bytes per second of its input (bytes_per_second) and,
 // where it builds a tree, the keyword nodes and parameter values built per
@@ -14,6 +17,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "bench/floor.h"
 #include "bench/gen/data_set.h"
@@ -45,6 +50,9 @@ std::size_t FileSize(const std::string& path) {
     return size > 0 ? std::size_t(size) : 0;
 }
 
+// Called with the size taken before the timed loop: the size query's stdio
+// buffer is a malloc of its own, which would fold the freed tree into the heap
+// outside the loop and hide that cost from the next iteration.
 void ReportTree(benchmark::State& state, std::size_t bytes, const TreeCounts& counts) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
     state.counters["nodes"] = double(counts.nodes);
@@ -72,6 +80,7 @@ void Floor(benchmark::State& state, std::string path) {
 }
 
 void LoadWideString(benchmark::State& state, std::string path) {
+    const std::size_t bytes = FileSize(path);
     for (auto _ : state) {
         wchar16* text = fs::load_wide_string(path.c_str());
         if (!text) {
@@ -81,11 +90,12 @@ void LoadWideString(benchmark::State& state, std::string path) {
         benchmark::DoNotOptimize(text[0]);
         delete[] text;
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FileSize(path)));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
 // Load, parse, build the tree and delete it: the whole cost a caller pays.
 void ParseFile(benchmark::State& state, std::string path) {
+    const std::size_t bytes = FileSize(path);
     TreeCounts counts;
     {
         CBLPARSE_KEYWORD* tree = ParseOrSkip(state, path);
@@ -98,7 +108,7 @@ void ParseFile(benchmark::State& state, std::string path) {
         benchmark::DoNotOptimize(tree);
         delete tree;
     }
-    ReportTree(state, FileSize(path), counts);
+    ReportTree(state, bytes, counts);
 }
 
 #if defined(__GLIBC__)
@@ -121,6 +131,7 @@ FILE* OpenDiscarding(std::size_t*) {
 #endif
 
 void WriteBinary(benchmark::State& state, std::string path) {
+    const std::size_t bytes = FileSize(path);
     CBLPARSE_KEYWORD* tree = ParseOrSkip(state, path);
     if (!tree) return;
     TreeCounts counts;
@@ -133,13 +144,14 @@ void WriteBinary(benchmark::State& state, std::string path) {
     }
     std::fclose(sink);
     delete tree;
-    ReportTree(state, FileSize(path), counts);
+    ReportTree(state, bytes, counts);
     if (written) state.counters["dump_bytes"] = double(written) / double(state.iterations());
 }
 
 // CopyChain of the whole top-level list (every node, value and text), then
 // the delete of the copy through its head.
 void CopyAndDelete(benchmark::State& state, std::string path) {
+    const std::size_t bytes = FileSize(path);
     CBLPARSE_KEYWORD* tree = ParseOrSkip(state, path);
     if (!tree) return;
     TreeCounts counts;
@@ -150,13 +162,14 @@ void CopyAndDelete(benchmark::State& state, std::string path) {
         delete copy;
     }
     delete tree;
-    ReportTree(state, FileSize(path), counts);
+    ReportTree(state, bytes, counts);
 }
 
 // An include hands the whole constant list to the included file and takes it
 // back; lookups walk it. Time per include should not grow with the list beyond
 // the lookups' own walk.
 void Includes(benchmark::State& state, std::string path, bench_gen::IncludeShape shape) {
+    const std::size_t bytes = FileSize(path);
     TreeCounts counts;
     {
         CBLPARSE_KEYWORD* tree = ParseOrSkip(state, path);
@@ -169,7 +182,7 @@ void Includes(benchmark::State& state, std::string path, bench_gen::IncludeShape
         benchmark::DoNotOptimize(tree);
         delete tree;
     }
-    ReportTree(state, FileSize(path), counts);
+    ReportTree(state, bytes, counts);
     state.counters["includes"] = shape.includes;
     state.counters["constants"] = shape.constants;
     state.counters["per_include"] =
@@ -236,6 +249,21 @@ void Register(const std::string& dir, const std::vector<int>& sizes) {
     }
 }
 
+// The console report, counting the cases that stopped with an error, so that
+// a smoke run fails when a case cannot run (Google Benchmark itself exits 0).
+class CountingReporter : public benchmark::ConsoleReporter {
+public:
+    // Colours only on a terminal: logs and CI output stay plain text.
+    CountingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) ++failures;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    int failures = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -264,7 +292,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     Register(dir, sizes);
-    benchmark::RunSpecifiedBenchmarks();
+    CountingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (reporter.failures) {
+        std::fprintf(stderr, "parser_bench: %d case(s) failed\n", reporter.failures);
+        return 1;
+    }
     return 0;
 }
