@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Configures, builds and runs every test under ASan + UBSan, then builds the
 # Windows program (32- and 64-bit) and tests it, under wine64 (test-windows.sh).
+# Between the two, the release preset builds the benchmarks and runs them once
+# on the smallest input (bench_smoke).
 # Usage: scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,5 +14,11 @@ bash scripts/ensure-packages.sh \
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$(nproc)"
 ctest --preset dev -j "$(nproc)"
+
+# The benchmark suite builds with the release preset and runs once on its
+# smallest input: a smoke check that it still works; it times nothing.
+cmake --preset release >/dev/null
+cmake --build --preset release --target parser_bench
+ctest --preset release -R '^bench_smoke$'
 
 bash scripts/test-windows.sh
