@@ -97,10 +97,8 @@ const char* const kWords[] = {
 constexpr uint32_t kWordCount = sizeof kWords / sizeof kWords[0];
 
 // A few letters outside ASCII, as localised names have them.
-const char* const kForeignWords[] = {"Zo\xC3\xAB",
-                                     "Stra\xC3\x9F"
-                                     "e",
-                                     "caf\xC3\xA9", "\xE5\x8C\x97\xE9\x96\x80", "\xC3\x85sgard"};
+const char* const kForeignWords[] = {"Zo\xC3\xAB", "Stra\xC3\x9F\x65", "caf\xC3\xA9",
+                                     "\xE5\x8C\x97\xE9\x96\x80", "\xC3\x85sgard"};
 constexpr uint32_t kForeignCount = sizeof kForeignWords / sizeof kForeignWords[0];
 
 const char* const kComments[] = {
