@@ -116,10 +116,7 @@ void CBLPARSE_STRING::SetFromNarrow(const char* text) {
     value = static_cast<char*>(heap_alloc(bytes + 1));
     wvalue = static_cast<wchar16*>(heap_alloc((units + 1) * sizeof(wchar16)));
     if (!value || !wvalue) {
-        heap_free(value);
-        heap_free(wvalue);
-        value = nullptr;
-        wvalue = nullptr;
+        DropTexts();
         return;
     }
     std::memcpy(value, text, bytes + 1);
@@ -146,10 +143,7 @@ CBLPARSE_STRING::CBLPARSE_STRING(const wchar16* text) : CBLPARSE_PARAM(STRING, n
     value = static_cast<char*>(heap_alloc(bytes + 1));
     wvalue = static_cast<wchar16*>(heap_alloc((units + 1) * sizeof(wchar16)));
     if (!value || !wvalue) {
-        heap_free(value);
-        heap_free(wvalue);
-        value = nullptr;
-        wvalue = nullptr;
+        DropTexts();
         return;
     }
     if (ascii) {
@@ -165,14 +159,14 @@ CBLPARSE_STRING::CBLPARSE_STRING(const CBLPARSE_STRING& s) : CBLPARSE_PARAM(s, 0
     value = str_dup(s.value);
     wvalue = wstr_dup(s.wvalue);
     if (!value != !wvalue) {
-        heap_free(value);
-        heap_free(wvalue);
-        value = nullptr;
-        wvalue = nullptr;
+        DropTexts();
     }
 }
 
-CBLPARSE_STRING::~CBLPARSE_STRING() {
+CBLPARSE_STRING::~CBLPARSE_STRING() { DropTexts(); }
+
+// Frees both texts; a string holds both or neither.
+void CBLPARSE_STRING::DropTexts() {
     heap_free(value);
     heap_free(wvalue);
     value = nullptr;

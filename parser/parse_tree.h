@@ -96,6 +96,7 @@ public:
 
 private:
     void SetFromNarrow(const char* text);
+    void DropTexts();
 };
 
 class CBLPARSE_VEC3 : public CBLPARSE_PARAM {
