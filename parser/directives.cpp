@@ -162,7 +162,12 @@ void ParseTypedef(CBLParse& parser, CBLPARSE_KEYWORD* node, int opening, int* er
 
 }  // namespace
 
-bool CompareInt(CBLPARSE_COMPARE op, int32_t left, int32_t right) {
+namespace {
+
+// One comparison for both operand types. For floats these are the IEEE
+// comparisons: with a NaN operand only NOT_EQUAL holds.
+template <typename T>
+bool Compare(CBLPARSE_COMPARE op, T left, T right) {
     switch (op) {
         case EQUAL:
             return left == right;
@@ -181,24 +186,14 @@ bool CompareInt(CBLPARSE_COMPARE op, int32_t left, int32_t right) {
     }
 }
 
-// IEEE comparisons: with a NaN operand only NOT_EQUAL holds.
+}  // namespace
+
+bool CompareInt(CBLPARSE_COMPARE op, int32_t left, int32_t right) {
+    return Compare(op, left, right);
+}
+
 bool CompareFloat(CBLPARSE_COMPARE op, float left, float right) {
-    switch (op) {
-        case EQUAL:
-            return left == right;
-        case NOT_EQUAL:
-            return left != right;
-        case GREATER:
-            return left > right;
-        case LESS:
-            return left < right;
-        case GREATER_EQUAL:
-            return left >= right;
-        case LESS_EQUAL:
-            return left <= right;
-        default:
-            return false;
-    }
+    return Compare(op, left, right);
 }
 
 CBLPARSE_COMPARE CBLParse::ReadCompareOp() {
