@@ -1,10 +1,8 @@
-// engine_trace.cpp - builds and writes the 'ENGN' call lines.
+// engine_trace.cpp - the 'ENGN' handle names and free-form notes.
 #include "engine_trace.h"
 
 #include <cstdarg>
 #include <cstdio>
-
-#include "filesystem_api.h"
 
 namespace engine_trace {
 namespace {
@@ -12,68 +10,10 @@ namespace {
 constexpr std::size_t kNoteSize = 512;
 }  // namespace
 
-Line::Line(const char* call) : level_(_CLFilter(kChannelENGN)) {
-    if (!level_) return;
-    line_ = call;
-    line_ += '(';
-}
-
-void Line::separate() {
-    if (!first_) line_ += ", ";
-    first_ = false;
-}
-
-Line& Line::text(const char* s) {
-    if (!level_) return *this;
-    separate();
-    if (!s) {
-        line_ += "null";
-    } else {
-        line_ += '"';
-        line_ += s;
-        line_ += '"';
-    }
-    return *this;
-}
-
-Line& Line::number(long long n) {
-    if (!level_) return *this;
-    separate();
-    line_ += std::to_string(n);
-    return *this;
-}
-
-Line& Line::flag(bool b) {
-    if (!level_) return *this;
-    separate();
-    line_ += b ? "true" : "false";
-    return *this;
-}
-
 Line& Line::instance(HINSTANCE h) {
-    if (!level_) return *this;
-    separate();
-    if (!h) {
-        line_ += "null";
-    } else if (h == GetModuleHandleA(nullptr)) {
-        line_ += "instance";
-    } else {
-        line_ += "handle";  // someone else's module: worth seeing in a trace
-    }
-    return *this;
-}
-
-Line& Line::icon(HICON h) {
-    if (!level_) return *this;
-    separate();
-    line_ += h ? "icon" : "null";
-    return *this;
-}
-
-void Line::write() {
-    if (!level_) return;
-    line_ += ")\n";
-    _CLog(kChannelENGN, level_, "%s", line_.c_str());
+    if (!h) return word("null");
+    // Someone else's module is worth seeing in a trace.
+    return word(h == GetModuleHandleA(nullptr) ? "instance" : "handle");
 }
 
 void note(const char* format, ...) {
