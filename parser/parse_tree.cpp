@@ -163,7 +163,9 @@ CBLPARSE_STRING::CBLPARSE_STRING(const CBLPARSE_STRING& s) : CBLPARSE_PARAM(s, 0
     }
 }
 
-CBLPARSE_STRING::~CBLPARSE_STRING() { DropTexts(); }
+CBLPARSE_STRING::~CBLPARSE_STRING() {
+    DropTexts();
+}
 
 // Frees both texts; a string holds both or neither.
 void CBLPARSE_STRING::DropTexts() {
