@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures, builds and runs every test under ASan + UBSan, then builds the
+# Configures, builds and runs every test under ASan + UBSan, the fuzz smoke
+# and the valgrind pass (fuzz.sh, memcheck.sh), then builds the
 # Windows program (32- and 64-bit) and tests it, under wine64 (test-windows.sh).
 # Between the two, the release preset builds the benchmarks and runs them once
 # on the smallest input (bench_smoke).
@@ -14,6 +15,11 @@ bash scripts/ensure-packages.sh \
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$(nproc)"
 ctest --preset dev -j "$(nproc)"
+
+# Robustness: every fuzz target briefly (about a minute) after replaying its
+# corpora and regressions, then the end-to-end tests once under valgrind.
+bash scripts/fuzz.sh
+bash scripts/memcheck.sh
 
 # The benchmark suite builds with the release preset and runs once on its
 # smallest input: a smoke check that it still works; it times nothing.
