@@ -60,6 +60,10 @@ public:
     // Not in the original record: how many includes deep this parser is (0 at
     // top level), so include cycles end at kMaxIncludeDepth.
     int include_depth = 0;
+    // Not in the original record: the constructor ran out of memory (for the
+    // text, the work buffer or the directory) and left the parser empty, which
+    // an includer must not take for an empty file.
+    bool out_of_memory = false;
 
     // Loads `file_name` through fs::load_wide_string; an unreadable file leaves
     // the parser empty (size 0).
