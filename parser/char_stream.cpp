@@ -4,8 +4,9 @@
 // Contract:
 // - The constructor loads the file as UTF-16 through fs::load_wide_string and
 //   keeps `size` + 1 characters: the text, CR, LF, NUL. An unreadable file
-//   leaves the parser empty (size 0) without a report. A text or work buffer
-//   that cannot be allocated leaves it empty too, after "out of memory".
+//   leaves the parser empty (size 0) without a report. A text, work buffer or
+//   directory that cannot be allocated leaves it empty too, after "out of
+//   memory", and sets `out_of_memory`.
 // - `file_name` and `directory` hold at most 255 characters. A longer name is
 //   refused, never cut: a cut name could be the name of another file, and a cut
 //   directory would make includes resolve in the wrong folder. The parser then
@@ -69,6 +70,7 @@ CBLParse::CBLParse(const char* name, bool debug_flag, void* user_varlist)
         text = scratch = nullptr;
         delete[] loaded;
         std::memcpy(file_name, name, name_length + 1);
+        out_of_memory = true;
         ReportError("out of memory");
         return;
     }
@@ -82,6 +84,18 @@ CBLParse::CBLParse(const char* name, bool debug_flag, void* user_varlist)
     std::memcpy(file_name, name, name_length + 1);
 
     string_base rooted = fs::root_path(name);
+    if (!rooted.data) {
+        // A loaded file always has a rooted path: the file system ran out of
+        // memory. Without the directory, includes would resolve in the wrong
+        // folder, so the parser stays empty.
+        heap_free(scratch);
+        heap_free(text);
+        text = scratch = nullptr;
+        size = 0;
+        out_of_memory = true;
+        ReportError("out of memory");
+        return;
+    }
     const char* path = rooted.c_str();
     const std::size_t path_length = std::strlen(path);
     // The directory is the rooted path up to and including its last separator,

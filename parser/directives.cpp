@@ -288,7 +288,10 @@ void CBLParse::IncludeFile(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEY
     std::memcpy(path + prefix_length, name, name_length + 1);
 
     CBLParse* nested = new CBLParse(path, debug, varlist);
-    if (!nested) {
+    if (!nested || nested->out_of_memory) {
+        // An included file that could not be held is no empty file: going on
+        // would hand back a tree without its part.
+        delete nested;
         ReportError("out of memory");
         *error = 1;
         return;
