@@ -54,7 +54,11 @@ void AddRepresentativeScripts(const MemoryScripts& files) {
               "!m(i, f, s, v3, v4)\n"
               "$sub_i(i, 42)\n"
               "$sub_s(s, \"from sub\")\n");
-    files.Add("sub/more.ini", "e() { k(2, 3.5, sub_s, c3, [2, 2, 2, 2]) }\n");
+    files.Add("sub/more.ini",
+              "e() { k(2, 3.5, sub_s, c3, [2, 2, 2, 2]) }\n!include(\"deeper/leaf.ini\")\n");
+    files.Add("sub/deeper/leaf.ini", "e()\n");
+    // What an include that lost its file's directory would find instead.
+    files.Add("deeper/leaf.ini", "!decoy()\ndecoy()\n");
 }
 
 bool IntVar(int* out, const char*, void*) {
@@ -126,6 +130,20 @@ bool IsCutShortCopy(const CBLPARSE_KEYWORD* copy, const CBLPARSE_KEYWORD* source
     return true;
 }
 
+// True when the log reports running out of memory on a constant definition
+// (its excerpt, the line, starts with '$'): the constant keeps its type's
+// default value, and a later condition on it may turn.
+bool ConstantLostItsValue(const std::string& log) {
+    const std::string report = "[CBLParse] out of memory: in file ";
+    for (std::size_t at = log.find(report); at != std::string::npos;
+         at = log.find(report, at + 1)) {
+        const std::size_t excerpt = log.find('\n', at) + 1;
+        const std::size_t text = log.find_first_not_of(" \t", excerpt);
+        if (text != std::string::npos && log[text] == '$') return true;
+    }
+    return false;
+}
+
 class AllocationSweep : public ::testing::Test {
 protected:
     void SetUp() override { AddRepresentativeScripts(files_); }
@@ -178,8 +196,8 @@ TEST_F(AllocationSweep, TheEntryPointHandsBackNullOrAWholeTree) {
             ++degraded;
             EXPECT_TRUE(oom_reported) << got;
             if (Skeleton(r.tree) != skeleton) {
-                EXPECT_NE(r.log.find("unknown const name"), std::string::npos)
-                    << "a node went missing without a constant being lost:\n"
+                EXPECT_TRUE(ConstantLostItsValue(r.log))
+                    << "the nodes changed, but no constant lost its value:\n"
                     << got << r.log;
             }
         }
@@ -187,6 +205,41 @@ TEST_F(AllocationSweep, TheEntryPointHandsBackNullOrAWholeTree) {
     // The sweep reached both kinds of outcome.
     EXPECT_GT(stopped, 0);
     EXPECT_GT(degraded, 0);
+}
+
+TEST(AllocationSweepOfIncludes, AnIncludedFileIsWholeOrTheParseStops) {
+    // Calls without values, so that nothing but a whole node or file can be
+    // lost. The decoy is what an include that lost its file's directory
+    // would find instead of sub/deeper/b.ini.
+    MemoryScripts files;
+    files.Add("main.ini", "!a()\n!include(\"sub/a.ini\")\na()\n");
+    files.Add("sub/a.ini", "a()\n!include(\"deeper/b.ini\")\n");
+    files.Add("sub/deeper/b.ini", "a() { a() }\n");
+    files.Add("deeper/b.ini", "!decoy()\ndecoy()\n");
+    EntryParse clean;
+    const unsigned long before = heap_alloc_count();
+    ParseEntry("main.ini", clean);
+    const unsigned long total = heap_alloc_count() - before;
+    ASSERT_EQ(Render(clean.tree), "a()\na()\n  a()\na()\n");
+    int stopped = 0;
+    for (unsigned long n = 1; n <= total; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total));
+        EntryParse r;
+        heap_fail_nth(n);
+        ParseEntry("main.ini", r);
+        heap_fail_nth(0);
+        if (r.tree) {
+            EXPECT_EQ(Render(r.tree), Render(clean.tree)) << r.log;
+        } else {
+            ++stopped;
+            // (The top-level parser object itself failing gives null without
+            // a word.)
+            if (r.outcome == CBLPARSE_OUTCOME::PARSE_ERROR) {
+                EXPECT_NE(r.log.find("out of memory"), std::string::npos) << r.log;
+            }
+        }
+    }
+    EXPECT_GT(stopped, 0);
 }
 
 TEST_F(AllocationSweep, ConstantsKeepTheirOneValueAndAStoppedParseSaysWhy) {
