@@ -53,15 +53,25 @@ void FindBaseDirectory(RunState& state) {
     }
 
     state.argument_copy = string_base(arguments);
+    // Out of memory gives an empty copy; say so rather than lose the option unseen.
+    if (state.argument_copy.length != std::strlen(arguments))
+        LogLauncherError("the argument string cannot be copied; -game_dir= is not looked for");
     const int32_t at = state.argument_copy.find(kGameDirOption);
     if (at >= 0) {
-        string_base value =
-            substr(state.argument_copy, uint32_t(at) + kGameDirOptionLength, kWholeRest);
-        const int32_t blank = value.find(" ");
-        if (blank >= 0) value.resize(uint32_t(blank));
-        if (!ComposeText(state.base_dir, {value.c_str()}))
-            LogLauncherError("-game_dir= value is too long; the base directory stays \"%s\"",
+        const uint32_t start = uint32_t(at) + kGameDirOptionLength;
+        string_base value = substr(state.argument_copy, start, kWholeRest);
+        // A short copy is out of memory, not an empty value: an empty base
+        // directory would mount every source from the current directory.
+        if (value.length != state.argument_copy.length - start) {
+            LogLauncherError("-game_dir= value cannot be copied; the base directory stays \"%s\"",
                              state.base_dir);
+        } else {
+            const int32_t blank = value.find(" ");
+            if (blank >= 0) value.resize(uint32_t(blank));
+            if (!ComposeText(state.base_dir, {value.c_str()}))
+                LogLauncherError("-game_dir= value is too long; the base directory stays \"%s\"",
+                                 state.base_dir);
+        }
         string_free(value);
     }
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bounded_text.h"
+#include "support/heap.h"
 
 namespace {
 
@@ -61,6 +62,26 @@ TEST(BaseDirectory, AGameDirOfTheWholeBufferIsRefused) {
         string_free(state.argument_copy);
     }
 }
+
+#if defined(HM_HEAP_FAULTS)
+// Out of memory while the argument string or the "-game_dir=" value is
+// copied: the base directory keeps what it was, never an empty value that
+// would move every source to the current directory.
+TEST(BaseDirectory, OutOfMemoryKeepsTheDirectoryTheValueWouldReplace) {
+    for (unsigned long nth : {1ul, 2ul}) {  // the copy, then the value
+        SCOPED_TRACE(nth);
+        RunState state;
+        std::string arguments = "-game_dir=D:\\Game\\ -x";
+        state.arguments = arguments.data();
+        ComposeText(state.executable_dir, {"X:\\exe\\"});
+        heap_fail_nth(nth);
+        FindBaseDirectory(state);
+        heap_fail_nth(0);
+        EXPECT_STREQ(state.base_dir, "X:\\exe\\");
+        string_free(state.argument_copy);
+    }
+}
+#endif
 
 TEST(ExecutableDirectory, EndsInTheExecutablesFolder) {
     RunState state;
