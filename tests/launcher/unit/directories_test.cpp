@@ -136,10 +136,18 @@ TEST(WriteDirectory, ASecondFormTooLongLeavesNone) {
 }
 
 TEST(LoadSHGetFolderPath, FoundThroughEitherModule) {
-    for (const char* version : {"10.0", "4.10"}) {
-        SCOPED_TRACE(version);
-        setenv("WIN32_VERSION", version, 1);
+    // From Windows 2000 (5.0) on, shell32.dll only if already loaded, so
+    // SHFolder.dll stays unloaded; before it, SHFolder.dll is loaded. The
+    // loading ones come last: a loaded module stays loaded.
+    struct Case {
+        const char* version;
+        bool loads_shfolder;
+    };
+    for (const Case& c : {Case{"10.0", false}, Case{"5.0", false}, Case{"4.10", true}}) {
+        SCOPED_TRACE(c.version);
+        setenv("WIN32_VERSION", c.version, 1);
         EXPECT_NE(LoadSHGetFolderPath(), nullptr);
+        EXPECT_EQ(GetModuleHandleA("SHFolder.dll") != nullptr, c.loads_shfolder);
     }
     unsetenv("WIN32_VERSION");
 }
