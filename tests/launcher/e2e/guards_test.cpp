@@ -117,6 +117,19 @@ TEST(Guards, AmiLetsASecondInstanceRun) {
     }
 }
 
+TEST(Guards, AMutexThatCannotBeMadeForAnotherReasonLetsTheStartGoOn) {
+    // No runtime directory: no handle, and a path error rather than
+    // ERROR_ACCESS_DENIED, so this is not taken for another instance.
+    Sandbox box;
+    const std::vector<std::string> args = {"--wd", "-frames=1"};
+    Launch run{args};
+    run.env["XDG_RUNTIME_DIR"] = box.Path("missing");
+    const Result r = RunLauncher(box, run);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_THAT(r.calls, ElementsAreArray(FullRun(box, args)));
+    EXPECT_EQ(r.err, "");
+}
+
 TEST(Guards, AnAmiInstanceStillHoldsTheMutexAndACrashLeavesNoLock) {
     Sandbox box;
     Process first(box, {{"--wd", "-ami", "-frames=1000000"}});
