@@ -40,7 +40,9 @@ void LogPiece(const char* piece) {
 
 // The excerpt in the ANSI code page, at most kReportBufferSize - 1 bytes. A line
 // that converts to more is cut to the longest prefix that fits, without
-// splitting a surrogate pair.
+// splitting a surrogate pair. line[count] must be readable (the parser's text
+// ends in a NUL), so that a cut can tell a split pair from a line that really
+// ends in an unpaired high surrogate, which converts like any other character.
 string_base ConvertExcerpt(const wchar16* line, std::size_t count) {
     constexpr std::size_t kRoom = kReportBufferSize - 1;
     if (count > kRoom) count = kRoom;  // every unit gives at least one byte
@@ -56,7 +58,10 @@ string_base ConvertExcerpt(const wchar16* line, std::size_t count) {
         }
         count = fits;
     }
-    if (count > 0 && line[count - 1] >= 0xD800 && line[count - 1] <= 0xDBFF) --count;
+    if (count > 0 && line[count - 1] >= 0xD800 && line[count - 1] <= 0xDBFF &&
+        line[count] >= 0xDC00 && line[count] <= 0xDFFF) {
+        --count;
+    }
     return wide_to_ansi_n(line, count);
 }
 

@@ -68,7 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ExcerptCase{"a\rb\nc", 3, 1, "b"},          // lone CR and LF break lines
                       ExcerptCase{"x \"%s %d %n\" y", 2, 1, "x \"%s %d %n\" y"},
                       ExcerptCase{"\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E!", 1, 1,
-                                  "\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E!"}));
+                                  "\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E!"},
+                      // UTF-16LE: a line that ends in an unpaired high surrogate
+                      // keeps it, converted like the rest of the line
+                      ExcerptCase{std::string("\xFF\xFE", 2) + std::string("f\0o\0o\0\x00\xD8", 8),
+                                  3, 1, "foo?"}));
 
 TEST_F(Diagnostics, ForwardsToEveryIncludingParserOutermostFirst) {
     Write("game.ini", "a\r\n!include(\"b.ini\")\r\n");
