@@ -60,10 +60,17 @@ public:
     // Not in the original record: how many includes deep this parser is (0 at
     // top level), so include cycles end at kMaxIncludeDepth.
     int include_depth = 0;
-    // Not in the original record: the constructor ran out of memory (for the
-    // text, the work buffer or the directory) and left the parser empty, which
-    // an includer must not take for an empty file.
+    // Not in the original record: memory ran out in this parser's work, either
+    // in the constructor (which then left the parser empty, and an includer
+    // must not take that for an empty file) or for a value that a reader could
+    // not make (the reader still returns null with the flag clear). The entry
+    // point fails a parse in which this was set anywhere, so a caller never
+    // receives a tree with values missing.
     bool out_of_memory = false;
+    // Sets out_of_memory here and in every including parser.
+    void NoteOutOfMemory() {
+        for (CBLParse* p = this; p; p = p->parent) p->out_of_memory = true;
+    }
 
     // Loads `file_name` through fs::load_wide_string; an unreadable file leaves
     // the parser empty (size 0).

@@ -26,9 +26,12 @@ CBLPARSE_KEYWORD* ParseScriptFileWith(const char* file_name, bool debug, void* v
 
     int error = 0;
     CBLPARSE_KEYWORD* result = parser->ParseTopLevel(&error);
+    // Memory that ran out anywhere (reported already) fails the parse too: the
+    // tree would lack a value or the text a part, and look complete.
+    const bool out_of_memory = parser->out_of_memory;
     delete parser;
 
-    if (error) {
+    if (error || out_of_memory) {
         const unsigned level = _CLFilter(kChannelERRR);
         if (level) _CLog(kChannelERRR, level, "Parser: cant parse file '%s'\n", file_name);
         // A caller never receives a partial tree.

@@ -51,6 +51,7 @@ template <typename T>
 T* Made(CBLParse* parser, T* object, const char* name = nullptr) {
     if (object && (!name || object->name)) return object;
     delete object;
+    parser->NoteOutOfMemory();
     parser->ReportError("out of memory");
     return nullptr;
 }

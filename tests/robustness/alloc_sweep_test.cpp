@@ -4,10 +4,8 @@
 // Each sweep counts the allocations of a clean run, then runs again with the
 // n-th of them failing, for every n. Nothing may crash or leak (the
 // sanitizers watch), and what comes out must be whole or absent:
-// - a parse hands back null or a well-formed tree; a tree that differs from
-//   the clean one comes with an "out of memory" report, and a node goes
-//   missing only where a lost constant turned a later condition; a constant
-//   always holds its one value;
+// - the entry point hands back null or the clean tree itself, never a tree
+//   with a value missing; a constant always holds its one value;
 // - a string operation gives its correct result or the empty record;
 // - a copied list is its source cut short where the copy could not allocate;
 // - the binary reader gives the whole list or fails with "out of memory".
@@ -85,17 +83,6 @@ bool StringVar(char out[256], const char* name, void*) {
 int g_varlist;
 const CBLPARSE_CALLBACKS kCallbacks{IntVar, FloatVar, Vec3Var, Vec4Var, StringVar};
 
-// The rendered tree with every value dropped: what must survive any failure
-// that does not stop the parse.
-std::string Skeleton(const CBLPARSE_KEYWORD* list, int depth = 0) {
-    std::string out;
-    for (; list; list = list->next) {
-        out += std::string(std::size_t(depth), ' ') + list->name + "\n";
-        out += Skeleton(list->child, depth + 1);
-    }
-    return out;
-}
-
 // True when `p` is a copy of `source` that may have lost what a copy leaves
 // null when it cannot allocate it: its variable name, or a string's texts.
 bool IsLossyCopyOf(const CBLPARSE_PARAM* p, const CBLPARSE_PARAM* source) {
@@ -130,20 +117,6 @@ bool IsCutShortCopy(const CBLPARSE_KEYWORD* copy, const CBLPARSE_KEYWORD* source
     return true;
 }
 
-// True when the log reports running out of memory on a constant definition
-// (its excerpt, the line, starts with '$'): the constant keeps its type's
-// default value, and a later condition on it may turn.
-bool ConstantLostItsValue(const std::string& log) {
-    const std::string report = "[CBLParse] out of memory: in file ";
-    for (std::size_t at = log.find(report); at != std::string::npos;
-         at = log.find(report, at + 1)) {
-        const std::size_t excerpt = log.find('\n', at) + 1;
-        const std::size_t text = log.find_first_not_of(" \t", excerpt);
-        if (text != std::string::npos && log[text] == '$') return true;
-    }
-    return false;
-}
-
 class AllocationSweep : public ::testing::Test {
 protected:
     void SetUp() override { AddRepresentativeScripts(files_); }
@@ -163,11 +136,10 @@ TEST_F(AllocationSweep, TheEntryPointHandsBackNullOrAWholeTree) {
     // The one warning of the script: an undefined constant.
     ASSERT_EQ(clean.log.find("out of memory"), std::string::npos);
     ASSERT_EQ(CountOf(clean.log, "WARNING unknown const name 'undefined_float'"), 1);
-    const std::string skeleton = Skeleton(clean.tree);
     const std::string rendered = Render(clean.tree);
     ASSERT_GT(total, 100u);
 
-    int stopped = 0, degraded = 0;
+    int stopped = 0;
     for (unsigned long n = 1; n <= total; ++n) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total));
         EntryParse r;
@@ -186,25 +158,17 @@ TEST_F(AllocationSweep, TheEntryPointHandsBackNullOrAWholeTree) {
             }
             continue;
         }
+        // A tree handed back is the whole tree: memory that ran out anywhere,
+        // even for one value, fails the parse instead of leaving a gap (or a
+        // constant at its default that turns a later condition).
         EXPECT_EQ(r.outcome, CBLPARSE_OUTCOME::PARSED);
         EXPECT_EQ(WellFormed(r.tree), "");
-        const std::string got = Render(r.tree);
-        if (got != rendered) {
-            // Only a value can go missing (a reader's object, or a constant's
-            // value left at its default, which may turn a later condition);
-            // never silently.
-            ++degraded;
-            EXPECT_TRUE(oom_reported) << got;
-            if (Skeleton(r.tree) != skeleton) {
-                EXPECT_TRUE(ConstantLostItsValue(r.log))
-                    << "the nodes changed, but no constant lost its value:\n"
-                    << got << r.log;
-            }
-        }
+        EXPECT_EQ(Render(r.tree), rendered) << r.log;
+        EXPECT_FALSE(oom_reported) << r.log;
     }
-    // The sweep reached both kinds of outcome.
+    // Allocations outside the tree (the log's, say) may fail and leave it
+    // whole; those of the tree stop the parse.
     EXPECT_GT(stopped, 0);
-    EXPECT_GT(degraded, 0);
 }
 
 TEST(AllocationSweepOfIncludes, AnIncludedFileIsWholeOrTheParseStops) {
