@@ -67,6 +67,10 @@ public:
     // point fails a parse in which this was set anywhere, so a caller never
     // receives a tree with values missing.
     bool out_of_memory = false;
+    // Not in the original record: the constructor refused the file because its
+    // name, text or directory exceeds a bound (reported), and left the parser
+    // empty. An included file refused so is no empty file: it fails the parse.
+    bool refused = false;
     // Sets out_of_memory here and in every including parser.
     void NoteOutOfMemory() {
         for (CBLParse* p = this; p; p = p->parent) p->out_of_memory = true;

@@ -13,7 +13,8 @@
 //   stays empty, `file_name` holds the first 255 characters so the report can say
 //   which file it was, and "file name limit (255) exceeded" (resp. "directory
 //   limit (255) exceeded" for a rooted directory that does not fit) is reported
-//   once through ReportError.
+//   once through ReportError, and `refused` is set: an includer and the entry
+//   point fail the parse rather than take the file for an empty one.
 // - Reading is by index, with no allocation per character; the end value is
 //   kEndOfText. `line` follows every LF passed in either direction.
 #include <cstring>
@@ -46,6 +47,7 @@ CBLParse::CBLParse(const char* name, bool debug_flag, void* user_varlist)
     if (name_length >= kPathFieldSize) {
         std::memcpy(file_name, name, kPathFieldSize - 1);
         file_name[kPathFieldSize - 1] = 0;
+        refused = true;
         ReportError("file name limit (%d) exceeded", int(kPathFieldSize - 1));
         return;
     }
@@ -56,6 +58,7 @@ CBLParse::CBLParse(const char* name, bool debug_flag, void* user_varlist)
     if (length > kMaxTextLength) {
         delete[] loaded;
         std::memcpy(file_name, name, name_length + 1);
+        refused = true;
         ReportError("text limit (%u) exceeded", unsigned(kMaxTextLength));
         return;
     }
@@ -108,6 +111,7 @@ CBLParse::CBLParse(const char* name, bool debug_flag, void* user_varlist)
         heap_free(text);
         text = scratch = nullptr;
         size = 0;
+        refused = true;
         ReportError("directory limit (%d) exceeded", int(kPathFieldSize - 1));
         return;
     }

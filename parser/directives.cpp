@@ -288,11 +288,17 @@ void CBLParse::IncludeFile(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEY
     std::memcpy(path + prefix_length, name, name_length + 1);
 
     CBLParse* nested = new CBLParse(path, debug, varlist);
-    if (!nested || nested->out_of_memory) {
+    if (!nested || nested->out_of_memory || nested->refused) {
         // An included file that could not be held is no empty file: going on
-        // would hand back a tree without its part.
+        // would hand back a tree without its part. (A refused file has said
+        // why under its own name; this report reaches the including files.)
+        const bool refused = nested && nested->refused;
         delete nested;
-        ReportError("out of memory");
+        if (refused) {
+            ReportError("cannot include file '%s'", name);
+        } else {
+            ReportError("out of memory");
+        }
         *error = 1;
         return;
     }

@@ -28,6 +28,7 @@ CBLPARSE_KEYWORD* ParseScriptFileWith(const char* file_name, bool debug, void* v
     CBLPARSE_KEYWORD* result = parser->ParseTopLevel(&error);
     // Memory that ran out anywhere (reported already) fails the parse too: the
     // tree would lack a value or the text a part, and look complete.
+    // (A file refused for a bound has said so and counts as unreadable.)
     const bool out_of_memory = parser->out_of_memory;
     delete parser;
 

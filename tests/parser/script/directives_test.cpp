@@ -2,6 +2,8 @@
 // the comparison operators, and the bounds on include depth and path length.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <typeinfo>
 
@@ -651,6 +653,25 @@ TEST_F(IncludeBoundsTest, PathLongerThanTheBufferIsRefusedNotCut) {
     p = ParseText("!include(\"" + std::string(255, 'z') + "\")\n");
     EXPECT_EQ(p.error, 0);
     EXPECT_EQ(p.log, "");
+}
+
+TEST_F(IncludeBoundsTest, FileRefusedForItsDirectoryFailsTheParse) {
+    // A bare name found in a source whose root is longer than a parser's
+    // directory field: the included parser refuses the file under its own
+    // name, and the include is an error, not an empty file.
+    std::string far = folder_.path();
+    while (far.size() < kPathFieldSize + 10) far += "/ffffffffffffffffffff";
+    std::filesystem::create_directories(far);
+    std::ofstream(far + "/far.ini") << "!hit()\nhit()\n";
+    fs::add_source(far.c_str(), 1);
+    const std::string line = "!include(\"far.ini\")";
+    const Parsed p = ParseText("!a()\na()\n" + line + "\na()\n");
+    EXPECT_EQ(p.error, 1);
+    EXPECT_EQ(p.tree, "a()\n");
+    EXPECT_NE(p.log.find("directory limit (255) exceeded"), std::string::npos) << p.log;
+    EXPECT_NE(p.log.find(Report("cannot include file 'far.ini'", "main.ini", 3, line)),
+              std::string::npos)
+        << p.log;
 }
 
 // ---- out of memory ----
