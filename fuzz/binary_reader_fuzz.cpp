@@ -6,21 +6,7 @@
 #include <vector>
 
 #include "parser/binary_reader.h"
-
-namespace {
-
-std::vector<unsigned char> Dump(const CBLPARSE_KEYWORD* list) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    FILE* f = open_memstream(&buffer, &size);
-    if (list) list->WriteBinary(f);
-    std::fclose(f);
-    std::vector<unsigned char> out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
-}
-
-}  // namespace
+#include "tree_bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BinaryReadResult r = ReadBinary(data, size);
@@ -29,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (r.list) {
-        const std::vector<unsigned char> bytes = Dump(r.list);
+        const std::vector<unsigned char> bytes = TreeBytes(r.list);
         if (bytes.size() != size || std::memcmp(bytes.data(), data, size) != 0) std::abort();
         delete r.list;
     }

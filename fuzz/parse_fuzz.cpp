@@ -17,6 +17,7 @@
 #include "log_control.h"
 #include "memory_source.h"
 #include "parser/binary_reader.h"
+#include "tree_bytes.h"
 #include "parser/cblparse.h"
 
 namespace {
@@ -49,17 +50,6 @@ bool StringVar(char out[256], const char* name, void*) {
     if (!Known(name)) return false;
     std::snprintf(out, 256, "%s.ini", name);
     return true;
-}
-
-std::vector<unsigned char> Dump(const CBLPARSE_KEYWORD* list) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    FILE* f = open_memstream(&buffer, &size);
-    list->WriteBinary(f);
-    std::fclose(f);
-    std::vector<unsigned char> out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
 }
 
 void AddFiles(std::string_view input) {
@@ -98,9 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CBLPARSE_KEYWORD* tree = ParseScriptFileWith("main.ini", size && (data[0] & 2),
                                                  with_variables ? &varlist : nullptr, callbacks);
     if (tree) {
-        const std::vector<unsigned char> bytes = Dump(tree);
+        const std::vector<unsigned char> bytes = TreeBytes(tree);
         BinaryReadResult back = ReadBinary(bytes.data(), bytes.size());
-        if (!back.ok || !back.list || Dump(back.list) != bytes) std::abort();
+        if (!back.ok || !back.list || TreeBytes(back.list) != bytes) std::abort();
         delete back.list;
         delete tree;
     }
