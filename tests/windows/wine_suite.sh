@@ -399,7 +399,7 @@ case_splash() {
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 
     rm -f "$work/splash.log"
-    (cd "$d" && DISPLAY=":$display" DEMO_SPLASH_MS=4000 CLOG_CHANNELS=ENGN \
+    (cd "$d" && DISPLAY=":$display" DEMO_SPLASH_MS=8000 CLOG_CHANNELS=ENGN \
         CLOG_FILE="$(winpath "$work/splash.log")" "$WINE" "$bin/launcher.exe" --wd -frames=0 \
         >"$work/splash.err" 2>&1) &
     local run=$!
@@ -407,19 +407,26 @@ case_splash() {
     for _ in $(seq $((START_TIMEOUT_S * 10))); do
         geometry=$(DISPLAY=":$display" xwininfo -name Harrowmere 2>/dev/null |
             awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{if (w) print w "x" h "+" x "+" y}')
-        [ -n "$geometry" ] && break
+        # The window shows first at the dialog's own size, then takes the
+        # picture's: wait for the final geometry, not the first one seen.
+        [ "$geometry" = "500x300+262+234" ] && break
         sleep 0.1
     done
     # 500 x 300 pixels, centred on the 1024 x 768 screen.
     [ "$geometry" = "500x300+262+234" ] || fail "splash: window geometry '$geometry'"
     if [ -n "$geometry" ]; then
-        sleep 0.5  # let it paint
+        # Let it paint; on a loaded machine that can take a moment, so look
+        # again a few times before calling the picture wrong.
+        local differ="" attempt
+        shot="$work/splash.png"
+        for attempt in 1 2 3 4 5 6; do
+            sleep 0.5
+            DISPLAY=":$display" import -window root -crop "$geometry" +repage "$shot" 2>>"$work/splash.err"
+            differ=$(compare -metric AE "$shot" "$(dirname "$0")/../../resources/splash.bmp" null: 2>&1)
+            [ "$differ" = "0" ] && break
+        done
         # The whole screen for the README (scripts/splash-screenshot.sh).
         DISPLAY=":$display" import -window root "$work/splash_screen.png" 2>>"$work/splash.err"
-        shot="$work/splash.png"
-        DISPLAY=":$display" import -window root -crop "$geometry" +repage "$shot" 2>>"$work/splash.err"
-        local differ
-        differ=$(compare -metric AE "$shot" "$(dirname "$0")/../../resources/splash.bmp" null: 2>&1)
         [ "$differ" = "0" ] || fail "splash: $differ pixels differ from resources/splash.bmp"
     fi
     wait "$run"
