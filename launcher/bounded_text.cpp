@@ -23,12 +23,3 @@ bool ComposeText(char* out, std::size_t size, std::initializer_list<const char*>
 bool StartsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
-
-bool EqualNoCase(const char* a, const char* b) {
-    auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; };
-    for (;; ++a, ++b) {
-        if (lower(static_cast<unsigned char>(*a)) != lower(static_cast<unsigned char>(*b)))
-            return false;
-        if (!*a) return true;
-    }
-}

@@ -21,6 +21,3 @@ bool ComposeText(char (&out)[N], std::initializer_list<const char*> parts) {
 
 // True when `text` starts with `prefix` (byte-exact).
 bool StartsWith(const char* text, const char* prefix);
-
-// ASCII case-insensitive equality.
-bool EqualNoCase(const char* a, const char* b);

@@ -11,6 +11,7 @@
 #include "launcher_log.h"
 #include "parser/cblparse.h"
 #include "parser/parse_tree.h"
+#include "support/ascii.h"
 
 namespace {
 
@@ -30,12 +31,12 @@ bool IsNonzeroInt(const CBLPARSE_PARAM* first) {
 }
 
 void ApplyKey(const ConfigPlace& place, GameConfig& config, const CBLPARSE_KEYWORD* key) {
-    if (EqualNoCase(key->name, "GameClassName")) {
+    if (ascii_equal_no_case(key->name, "GameClassName")) {
         if (const char* text = StringParameter(key)) {
             if (!ComposeText(config.game_class_name, {text}))
                 LogLauncherError("game class name \"%s\" is too long, not taken", text);
         }
-    } else if (EqualNoCase(key->name, "GameDLL")) {
+    } else if (ascii_equal_no_case(key->name, "GameDLL")) {
         if (const char* text = StringParameter(key)) {
             char joined[kPathSize];
             if (ComposeText(joined, {config.game_library_path, text}))
@@ -44,12 +45,12 @@ void ApplyKey(const ConfigPlace& place, GameConfig& config, const CBLPARSE_KEYWO
                 LogLauncherError("game library path \"%s%s\" is too long, not taken",
                                  config.game_library_path, text);
         }
-    } else if (EqualNoCase(key->name, "CrashCanShowMessageBox")) {
+    } else if (ascii_equal_no_case(key->name, "CrashCanShowMessageBox")) {
         CrashShowMessageBox(IsNonzeroInt(key->params));
-    } else if (EqualNoCase(key->name, "Locale")) {
+    } else if (ascii_equal_no_case(key->name, "Locale")) {
         if (const char* text = StringParameter(key))
             MountLocaleSources(place.base_dir, place.game_name, text);
-    } else if (EqualNoCase(key->name, "FastInitializePDB")) {
+    } else if (ascii_equal_no_case(key->name, "FastInitializePDB")) {
         config.fast_initialize_pdb = true;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "parser/cblparse.h"
 #include "parser/type_letter.h"
+#include "support/ascii.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ void CBLParse::ParseConstDef(int* error) {
         *error = 1;
         return;
     }
-    ToLowerAscii(node->name);
+    ascii_lower_in_place(node->name);
 
     SkipBlanks();
     if (GetChar() != '(') {

@@ -7,6 +7,7 @@
 #include "parser/cblparse.h"
 #include "parser/limits.h"
 #include "parser/type_letter.h"
+#include "support/ascii.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ void CBLParse::ParseDirective(int* error, CBLPARSE_KEYWORD** included,
         *error = 1;
         return;
     }
-    ToLowerAscii(word);
+    ascii_lower_in_place(word);
     SkipBlanks();
     const int opening = GetChar();
 

@@ -14,21 +14,12 @@
 //   flag.
 // - A node that cannot be allocated reports "out of memory" and sets the flag:
 //   the parse stops rather than go on with a missing node.
+#include <cstring>
+
 #include "parser/cblparse.h"
+#include "support/ascii.h"
 
 namespace {
-
-inline void LowerAscii(char* s) {
-    for (; *s; ++s) {
-        if (*s >= 'A' && *s <= 'Z') *s = char(*s - 'A' + 'a');
-    }
-}
-
-inline bool SameName(const char* a, const char* b) {
-    for (; *a && *a == *b; ++a, ++b) {
-    }
-    return *a == *b;
-}
 
 // The last node of a non-empty chain.
 inline CBLPARSE_KEYWORD* LastOf(CBLPARSE_KEYWORD* chain) {
@@ -147,12 +138,12 @@ CBLPARSE_KEYWORD* CBLParse::ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int
     };
 
     if (ReadWord(node->name) != 0) return fail("error in call");
-    LowerAscii(node->name);
+    ascii_lower_in_place(node->name);
 
     const CBLPARSE_KEYWORD* declaration = nullptr;
     if (node->name[0]) {
         for (const CBLPARSE_KEYWORD* d = declarations; d; d = d->next) {
-            if (SameName(d->name, node->name)) {
+            if (std::strcmp(d->name, node->name) == 0) {
                 declaration = d;
                 break;
             }

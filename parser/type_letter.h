@@ -7,7 +7,6 @@
 // - ReadTypeLetter gets the character already read; for 'v'/'V' it reads the
 //   digit with GetChar alone. It returns false for any other character and for a
 //   'v' without its digit (that character stays consumed).
-// - ToLowerAscii lower-cases A-Z in place and leaves every other byte alone.
 #pragma once
 
 #include "parser/cblparse.h"
@@ -43,11 +42,5 @@ inline bool ReadTypeLetter(CBLParse& parser, int c, CBLPARSE_TYPE* type) {
         }
         default:
             return false;
-    }
-}
-
-inline void ToLowerAscii(char* text) {
-    for (; *text; ++text) {
-        if (*text >= 'A' && *text <= 'Z') *text = static_cast<char>(*text - 'A' + 'a');
     }
 }

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "parser/cblparse.h"
+#include "support/ascii.h"
 
 namespace {
 
@@ -25,21 +26,10 @@ inline bool IsDigit(int c) {
     return c >= '0' && c <= '9';
 }
 
-inline char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        if (LowerAscii(*a) != LowerAscii(*b)) return false;
-    }
-    return *a == *b;
-}
-
 // The value parameter of the newest constant named `name`, or null.
 const CBLPARSE_PARAM* FindConstant(const CBLPARSE_KEYWORD* constants, const char* name) {
     for (const CBLPARSE_KEYWORD* c = constants; c; c = c->next) {
-        if (EqualNoCase(c->name, name)) return c->params;
+        if (ascii_equal_no_case(c->name, name)) return c->params;
     }
     return nullptr;
 }

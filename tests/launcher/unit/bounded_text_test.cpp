@@ -1,5 +1,6 @@
 // bounded_text_test.cpp - composition into fixed buffers refuses, never cuts.
 #include "bounded_text.h"
+#include "support/ascii.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,10 @@ TEST(TextCompare, StartsWithAndCaseBlindEquality) {
     EXPECT_TRUE(StartsWith("gn=HM", "gn="));
     EXPECT_FALSE(StartsWith("-gn=HM", "gn="));
     EXPECT_FALSE(StartsWith("gn", "gn="));
-    EXPECT_TRUE(EqualNoCase("gamedll", "GameDLL"));
-    EXPECT_FALSE(EqualNoCase("gamedl", "GameDLL"));
-    EXPECT_FALSE(EqualNoCase("gamedlll", "GameDLL"));
-    EXPECT_FALSE(EqualNoCase("g\xC3\xA4me", "G\xC3\x84ME"));  // ASCII only
+    EXPECT_TRUE(ascii_equal_no_case("gamedll", "GameDLL"));
+    EXPECT_FALSE(ascii_equal_no_case("gamedl", "GameDLL"));
+    EXPECT_FALSE(ascii_equal_no_case("gamedlll", "GameDLL"));
+    EXPECT_FALSE(ascii_equal_no_case("g\xC3\xA4me", "G\xC3\x84ME"));  // ASCII only
 }
 
 }  // namespace
