@@ -1,24 +1,4 @@
-# Cross-build for Windows with MinGW-w64 (x86_64), Debian's -posix compilers:
-# only they have std::thread and std::mutex with this GCC. Everything links
-# with -static, so the programs need no MinGW runtime DLLs beside them; our own
-# DLLs are still linked by their import libraries, which CMake passes by path.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-build for Windows with MinGW-w64 (x86_64).
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
-
 set(HM_MINGW_TRIPLE x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${HM_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${HM_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${HM_MINGW_TRIPLE}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${HM_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-
-# pkg-config must not hand the host's libraries (libzip) to a Windows link.
-set(ENV{PKG_CONFIG_LIBDIR} /usr/${HM_MINGW_TRIPLE}/lib/pkgconfig)
-set(ENV{PKG_CONFIG_PATH} "")
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
