@@ -18,6 +18,7 @@
 #include "command_line.h"
 #include "directories.h"
 #include "log_control.h"
+#include "quiet_log.h"
 #include "run_state.h"
 
 namespace {
@@ -87,8 +88,7 @@ void CheckOptions(const RunState& state) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static FILE* sink = std::fopen("/dev/null", "w");
-    fs_log::set_stream(sink);
+    SilenceLog();
     return 0;
 }
 

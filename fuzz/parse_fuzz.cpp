@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "log_control.h"
+#include "quiet_log.h"
 #include "memory_source.h"
 #include "parser/binary_reader.h"
 #include "tree_bytes.h"
@@ -71,8 +72,7 @@ void AddFiles(std::string_view input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static FILE* sink = std::fopen("/dev/null", "w");
-    fs_log::set_stream(sink);
+    SilenceLog();
     return 0;
 }
 

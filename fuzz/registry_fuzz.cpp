@@ -23,6 +23,7 @@
 #include "guards.h"
 #include "launcher_limits.h"
 #include "log_control.h"
+#include "quiet_log.h"
 #include "reg_file.h"
 #include "registry_values.h"
 #include "run_state.h"
@@ -90,8 +91,7 @@ void RemoveFiles() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static FILE* sink = std::fopen("/dev/null", "w");
-    fs_log::set_stream(sink);
+    SilenceLog();
     const std::string base = "/tmp/hm-fuzz-registry-" + std::to_string(getpid());
     g_registry_path = base + ".reg";
     g_write_dir = base + ".d";
