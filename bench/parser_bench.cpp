@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -169,20 +170,8 @@ void CopyAndDelete(benchmark::State& state, std::string path) {
 // back; lookups walk it. Time per include should not grow with the list beyond
 // the lookups' own walk.
 void Includes(benchmark::State& state, std::string path, bench_gen::IncludeShape shape) {
-    const std::size_t bytes = FileSize(path);
-    TreeCounts counts;
-    {
-        CBLPARSE_KEYWORD* tree = ParseOrSkip(state, path);
-        if (!tree) return;
-        CountTree(tree, &counts);
-        delete tree;
-    }
-    for (auto _ : state) {
-        CBLPARSE_KEYWORD* tree = ParseScriptFile(path.c_str());
-        benchmark::DoNotOptimize(tree);
-        delete tree;
-    }
-    ReportTree(state, bytes, counts);
+    ParseFile(state, std::move(path));
+    if (state.error_occurred()) return;
     state.counters["includes"] = shape.includes;
     state.counters["constants"] = shape.constants;
     state.counters["per_include"] =
