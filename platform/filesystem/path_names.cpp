@@ -1,6 +1,8 @@
 // path_names.cpp - separator handling and name cleaning for the source list.
 #include "path_names.h"
 
+#include "support/ascii.h"
+
 namespace fs_names {
 
 namespace {
@@ -80,9 +82,7 @@ std::string disk_name(std::string_view name) {
 
 std::string lower_ascii(std::string_view name) {
     std::string out(name);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    }
+    for (char& c : out) c = ascii_lower(c);
     return out;
 }
 
