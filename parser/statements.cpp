@@ -143,7 +143,9 @@ CBLPARSE_KEYWORD* CBLParse::ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int
     const CBLPARSE_KEYWORD* declaration = nullptr;
     if (node->name[0]) {
         for (const CBLPARSE_KEYWORD* d = declarations; d; d = d->next) {
-            if (std::strcmp(d->name, node->name) == 0) {
+            // Most declarations differ in the first letter: test it before
+            // paying for the library call.
+            if (d->name[0] == node->name[0] && std::strcmp(d->name, node->name) == 0) {
                 declaration = d;
                 break;
             }
