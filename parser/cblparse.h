@@ -140,6 +140,17 @@ public:
     // Not in the original record: the current '{' depth of ParseBlock, bounded
     // by kMaxBlockDepth.
     int block_depth = 0;
+
+    // Not in the original record: text before this index has gone back to the
+    // system (char_stream.cpp). The statement loop calls this after every
+    // statement; it acts once a step of text lies behind the look-behind.
+    uint32_t discarded = 0;
+    void DiscardReadText() {
+        if (pos > discarded && pos - discarded > kTextReadBehind + kTextDiscardStep) {
+            DiscardTextBefore(pos - uint32_t(kTextReadBehind));
+        }
+    }
+    void DiscardTextBefore(uint32_t index);
 };
 
 // True exactly for blank, TAB, CR, LF, ',', ')' and ']': what may follow a number.

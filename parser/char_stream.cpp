@@ -235,6 +235,15 @@ int CBLParse::ReadMember(char* member) {
     return 0;
 }
 
+// The text is read front to back, and nothing looks further back than
+// kTextReadBehind, so a big script's read part need not stay in memory while
+// its tree grows: this keeps peak memory near the tree's own size. The block
+// itself stays whole until the destructor frees it.
+void CBLParse::DiscardTextBefore(uint32_t index) {
+    heap_discard(text + discarded, std::size_t(index - discarded) * sizeof(wchar16));
+    discarded = index;
+}
+
 uint32_t CBLParse::FindLineEnd() const {
     for (uint32_t i = pos; i < size; ++i) {
         if (text[i] == '\r' || text[i] == '\n') return i;

@@ -23,6 +23,15 @@ constexpr std::size_t kIncludePathSize = 260;
 
 // Report buffers: formatted message and source-line excerpt; longer text is cut.
 constexpr std::size_t kReportBufferSize = 8192;
+// How far behind the read position the parser may still read its text: a
+// report's excerpt looks back at most kReportBufferSize - 1 units, and a few
+// put-back characters (UngetChar) may come on top. Text further behind is
+// never read again, so its pages can go back to the system.
+constexpr std::size_t kTextReadBehind = kReportBufferSize + 64;
+// Read text gathered before its pages are handed back: one system call per
+// 512 KiB of text keeps the cost out of sight, and a script holds at most that
+// much read text beyond the look-behind.
+constexpr std::size_t kTextDiscardStep = 256 * 1024;
 // Location text handed to the startup-problem collector ("%s, ln %d").
 constexpr std::size_t kLocationSize = 512;
 

@@ -222,6 +222,39 @@ TEST_F(ScriptTest, BlockLevelStackFitsTheBudget) {
     EXPECT_LE(level * kMaxBlockDepth, kBlockStackBudget);
 }
 
+// ---- read text handed back ----
+
+// A script far longer than the text kept behind the reader: the read part goes
+// back to the system on the way, and neither the tree nor the excerpt of a
+// report on a line longer than the report buffer may notice it. The long
+// string alone outgrows a hand-back step, so one happens right before the
+// report, as close to it as the look-behind allows.
+TEST_F(ScriptTest, ReadTextHandedBackChangesNothing) {
+    const std::string long_text(300000, 'x');
+    std::string text = "!k(i, s)\r\n";
+    std::string tree;
+    for (int i = 0; i < 1000; ++i) {
+        text += "k(" + std::to_string(i) + ", \"some text\")\r\n";
+        tree += "k(" + std::to_string(i) + ", \"some text\")\n";
+    }
+    const std::string last = "k(1, \"" + long_text + "\") bad";
+    text += last + "(2)";
+    tree += "k(1, \"" + long_text + "\")\n";
+    Write("big.ini", text);
+
+    fs_log::Capture capture;
+    ParserPtr parser = Open("big.ini");
+    int error = 0;
+    KeywordPtr result(parser->ParseTopLevel(&error));
+    EXPECT_GT(parser->discarded, 0u) << "the script is too short to reach the hand-back";
+    EXPECT_EQ(error, 1);
+    EXPECT_EQ(RenderTree(result.get()), tree);
+    // The line is longer than the buffer: the excerpt is the 8191 characters
+    // up to the error.
+    EXPECT_EQ(capture.text(), Report("unknown keyword bad", "big.ini", 1002,
+                                     last.substr(last.size() - 8191)));
+}
+
 // ---- out of memory ----
 
 // Failing each allocation of a parse in turn: the parse never crashes or leaks,
