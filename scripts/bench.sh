@@ -47,11 +47,12 @@ echo "== benchmark suite ($reps repetitions) ==" >&2
     --benchmark_out="$out/suite.json" --benchmark_out_format=json >&2
 
 # Median time (ms) of one suite case: $2 is real_time (wall) or cpu_time (the
-# thread's user + system time, steadier when other work shares the machine).
+# thread's user + system time, steadier when other work shares the machine); $3
+# the results file (suite.json unless given).
 suite_ms() {
     jq -r --arg n "$1" --arg t "${2:-cpu_time}" '[.benchmarks[] | select(.run_name == $n)
         | select(.aggregate_name == "median" or (.run_type == "iteration"))][0]
-        | if .time_unit == "ms" then .[$t] else .[$t] / 1e6 end' "$out/suite.json"
+        | if .time_unit == "ms" then .[$t] else .[$t] / 1e6 end' "${3:-$out/suite.json}"
 }
 suite_counter() {
     jq -r --arg n "$1" --arg c "$2" '[.benchmarks[] | select(.run_name == $n)
@@ -60,6 +61,15 @@ suite_counter() {
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 mbps() { awk -v bytes="$1" -v ms="$2" 'BEGIN { printf "%.0f", bytes / 1048576 / (ms / 1000) }'; }
+
+# The same cases with glibc told to coalesce freed blocks at once and keep its
+# heap: how much of the parse is the allocator's deferred work on freed trees.
+echo "== allocator sensitivity ($reps repetitions) ==" >&2
+GLIBC_TUNABLES=glibc.malloc.mxfast=0:glibc.malloc.trim_threshold=4000000000 \
+    "$build/bench/parser_bench" --data="$data" --sizes=16 \
+    --benchmark_filter='^(floor|ParseScriptFile|CopyChain_delete)/16MB$' \
+    --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+    --benchmark_out="$out/suite_tuned.json" --benchmark_out_format=json >&2
 
 echo "== whole processes ($runs runs each) ==" >&2
 declare -A proc_ms floor_proc_ms proc_cpu floor_proc_cpu rss
@@ -129,6 +139,23 @@ done
         printf '| %s | %.1f | %.0f | %s | %s |\n' "$name" "$t" \
             "$(awk -v b="$bps" 'BEGIN { print b / 1048576 }')" \
             "$(suite_counter "$name" nodes)" "$(suite_counter "$name" values)"
+    done
+    echo
+    f=$(suite_ms "floor/16MB")
+    c=$(suite_ms "CopyChain_delete/16MB")
+    echo "Making and freeing the same blocks alone (CopyChain + delete of the parsed" \
+         "16 MiB tree, its freed blocks reused from one copy to the next) takes" \
+         "$(ratio "$c" "$f") times the floor."
+    echo
+    echo "Allocator sensitivity (CPU), glibc with mxfast=0 and no trimming:"
+    echo
+    echo "| case | default (ms) | tuned (ms) | tuned ratio to tuned floor |"
+    echo "|---|---|---|---|"
+    tf=$(suite_ms "floor/16MB" cpu_time "$out/suite_tuned.json")
+    for name in "ParseScriptFile/16MB" "CopyChain_delete/16MB"; do
+        d=$(suite_ms "$name")
+        t=$(suite_ms "$name" cpu_time "$out/suite_tuned.json")
+        printf '| %s | %.1f | %.1f | %s |\n' "$name" "$d" "$t" "$(ratio "$t" "$tf")"
     done
     echo
     echo "| include tree (CPU) | median (ms) | per include (us) |"
