@@ -2,42 +2,15 @@
 #pragma once
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <string_view>
 
 #include "filesystem_api.h"
 #include "memory_source.h"
+#include "tests/temp_dir.h"
 
 namespace platform_test {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "hm_platform_XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    // Writes `bytes` to path()/relative, making the folders on the way.
-    std::string write(const std::string& relative, std::string_view bytes) const {
-        const std::filesystem::path p = std::filesystem::path(path_) / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        return p.string();
-    }
-
-private:
-    std::string path_;
-};
+using test_files::TempDir;
 
 // The loaded text as UTF-16, or "<null>" spelled out for a failed load.
 inline std::u16string load(const char* name) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "parser/binary_reader.h"
+#include "tests/temp_dir.h"
 #include "tool_runner.h"
 #include "tree_printer.h"
 
@@ -250,16 +251,9 @@ TEST(CblparseTool, HelpDescribesEveryOption) {
 
 class CblparseBinary : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/cblparse_out_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        out_dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(out_dir_, ignored);
-    }
-    std::string out_dir_;
+    void SetUp() override { ASSERT_FALSE(out_dir_.empty()); }
+    test_files::TempDir temp_{"cblparse_out"};
+    const std::string& out_dir_ = temp_.path();
 };
 
 TEST_F(CblparseBinary, StandardOutputHoldsTheExactBytes) {

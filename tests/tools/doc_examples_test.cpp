@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/temp_dir.h"
 #include "tool_runner.h"
 
 namespace tool_test {
@@ -91,30 +92,6 @@ std::vector<Example> ReadExamples(const std::string& path) {
     return examples;
 }
 
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/cblparse_doc_XXXXXX";
-        if (mkdtemp(pattern)) path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& path() const { return path_; }
-    void Write(const std::string& name, const std::string& text) const {
-        const std::filesystem::path file = std::filesystem::path(path_) / name;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream out(file, std::ios::binary);
-        out << text;
-    }
-
-private:
-    std::string path_;
-};
-
 TEST(LanguageReference, EveryExampleGivesItsDocumentedResult) {
     const std::vector<Example> examples = ReadExamples(LANGUAGE_DOC_PATH);
     // The reference walks through the whole language; far fewer examples
@@ -123,10 +100,10 @@ TEST(LanguageReference, EveryExampleGivesItsDocumentedResult) {
     for (const Example& example : examples) {
         SCOPED_TRACE("example at docs/script-language.md:" + std::to_string(example.line));
         ASSERT_TRUE(example.out || example.err) << "an example needs an output or errors block";
-        TempFolder folder;
+        test_files::TempDir folder("cblparse_doc");
         ASSERT_FALSE(folder.path().empty());
-        for (const auto& [name, text] : example.files) folder.Write(name, text);
-        folder.Write("game.ini", example.script);
+        for (const auto& [name, text] : example.files) folder.write(name, text);
+        folder.write("game.ini", example.script);
         std::vector<std::string> args = example.args;
         args.push_back("game.ini");
         const ToolRun run = RunTool(args, folder.path());

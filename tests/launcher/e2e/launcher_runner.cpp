@@ -67,21 +67,12 @@ std::string LauncherDir() {
 }
 
 Sandbox::Sandbox() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hm-launcher-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) std::abort();
+    if (dir_.path().empty()) std::abort();
     char resolved[PATH_MAX];
-    root_ = realpath(buffer.data(), resolved) ? resolved : buffer.data();
+    root_ = realpath(dir_.path().c_str(), resolved) ? resolved : dir_.path();
     MakeDir("run");
     MakeDir("home");
     MakeDir("config");
-}
-
-Sandbox::~Sandbox() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
 }
 
 std::string Sandbox::Path(const std::string& relative) const {

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/temp_dir.h"
+
 namespace launcher_test {
 
 // Absolute path of the launcher binary, symlinks resolved, and its directory
@@ -26,7 +28,6 @@ std::string LauncherDir();
 class Sandbox {
 public:
     Sandbox();
-    ~Sandbox();
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
 
@@ -46,7 +47,8 @@ public:
     std::string RuntimeDir() const { return Path("run"); }
 
 private:
-    std::string root_;
+    test_files::TempDir dir_{"hm-launcher"};  // removed with the sandbox
+    std::string root_;                         // dir_ with symlinks resolved
 };
 
 struct Launch {

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/temp_dir.h"
+
 namespace {
 
 TEST(SplitPath, EitherSeparatorAndADrive) {
@@ -42,13 +44,9 @@ TEST(SplitPath, EitherSeparatorAndADrive) {
 
 class TempDir : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/hm-win32-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string dir_;
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
+    test_files::TempDir temp_{"hm-win32"};
+    const std::string& dir_ = temp_.path();
 };
 
 TEST_F(TempDir, CreateDirectoryTakesBackslashesAndMakesOneLevel) {

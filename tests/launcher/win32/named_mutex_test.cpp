@@ -12,20 +12,17 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/temp_dir.h"
+
 namespace {
 
 class NamedMutex : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/hm-mutex-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
+        ASSERT_FALSE(dir_.empty());
         setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
     }
-    void TearDown() override {
-        unsetenv("XDG_RUNTIME_DIR");
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { unsetenv("XDG_RUNTIME_DIR"); }
 
     // A child that creates the mutex `name`, writes its last error to a pipe
     // and then waits to be killed. Returns its pid; *error gets its answer.
@@ -51,7 +48,8 @@ protected:
         waitpid(pid, nullptr, 0);
     }
 
-    std::string dir_;
+    test_files::TempDir temp_{"hm-mutex"};
+    const std::string& dir_ = temp_.path();
 };
 
 TEST_F(NamedMutex, AlreadyExistsOnlyWhileAnotherProcessHoldsIt) {

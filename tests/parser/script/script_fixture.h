@@ -22,8 +22,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +32,7 @@
 #include "platform/filesystem/log_control.h"
 #include "platform/memdump/startup_validator.h"
 #include "support/code_page.h"
+#include "tests/temp_dir.h"
 
 namespace script_test {
 
@@ -179,39 +178,27 @@ using ParserPtr = std::unique_ptr<CBLParse, ParserDeleter>;
 class ScriptFolder {
 public:
     ScriptFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "cblparse_XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back(0);
-        if (!mkdtemp(buffer.data())) {
+        if (dir_.path().empty()) {
             ADD_FAILURE() << "cannot make a temporary folder";
             return;
         }
-        path_ = buffer.data();
-        fs::add_source(path_.c_str(), 1);
+        fs::add_source(dir_.path().c_str(), 1);
     }
-    ~ScriptFolder() {
-        // Forget every mounted source, so the next test's lookups see only its
-        // own folder.
-        fs::shutdown();
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
+    // Forget every mounted source, so the next test's lookups see only its own
+    // folder; the folder itself goes with dir_.
+    ~ScriptFolder() { fs::shutdown(); }
     ScriptFolder(const ScriptFolder&) = delete;
     ScriptFolder& operator=(const ScriptFolder&) = delete;
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return dir_.path(); }
 
     // Writes `bytes` to `name` (relative, '/' separated; folders are made).
     void Write(const std::string& name, const std::string& bytes) const {
-        const std::filesystem::path file = std::filesystem::path(path_) / name;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        if (!out) ADD_FAILURE() << "cannot write " << file;
+        if (dir_.write(name, bytes).empty()) ADD_FAILURE() << "cannot write " << name;
     }
 
 private:
-    std::string path_;
+    test_files::TempDir dir_{"cblparse"};
 };
 
 // ---- variables ----
