@@ -34,6 +34,22 @@ const CBLPARSE_PARAM* FindConstant(const CBLPARSE_KEYWORD* constants, const char
     return nullptr;
 }
 
+// A '%' reference reads through its type's callback with `varlist`; without
+// either the value cannot be had: reported, the flag set, false.
+bool VariableReadable(CBLParse& p, bool has_callback, const char* name, int* error) {
+    if (!has_callback) {
+        p.ReportError("variable callback not specified: unable to read '%s' variable!\n", name);
+        *error = 1;
+        return false;
+    }
+    if (!p.varlist) {
+        p.ReportError("using empty varlist set to get value");
+        *error = 1;
+        return false;
+    }
+    return true;
+}
+
 // Every result goes through here, so that running out of memory is said once.
 // A result counts as made only with everything it was given: its object, the
 // copy of the variable's `name`, and for a string both of its texts.
@@ -140,16 +156,7 @@ bool ReadFloatValue(CBLParse& p, int* error, FloatValue* out) {
         char member = 0;
         *error = p.ReadMember(&member);
         if (*error) return false;
-        if (!p.float_callback) {
-            p.ReportError("variable callback not specified: unable to read '%s' variable!\n", name);
-            *error = 1;
-            return false;
-        }
-        if (!p.varlist) {
-            p.ReportError("using empty varlist set to get value");
-            *error = 1;
-            return false;
-        }
+        if (!VariableReadable(p, p.float_callback != nullptr, name, error)) return false;
         float value = 0.0f;
         if (!p.float_callback(&value, name, member, p.varlist)) {
             // Not fatal: the value is what the callback left (0.0 as preset).
@@ -222,16 +229,7 @@ CBLPARSE_INT* CBLParse::ReadInt(int* error) {
     } else if (c == '%') {
         *error = ReadWord(name);
         if (*error) return nullptr;
-        if (!int_callback) {
-            ReportError("variable callback not specified: unable to read '%s' variable!\n", name);
-            *error = 1;
-            return nullptr;
-        }
-        if (!varlist) {
-            ReportError("using empty varlist set to get value");
-            *error = 1;
-            return nullptr;
-        }
+        if (!VariableReadable(*this, int_callback != nullptr, name, error)) return nullptr;
         int value = 0;
         if (!int_callback(&value, name, varlist)) {
             ReportError("int variable '%s' not found!\n", name);
@@ -385,16 +383,7 @@ typename Kind::Result* ReadVector(CBLParse& p, int* error) {
     if (c == '%') {
         *error = p.ReadWord(name);
         if (*error) return nullptr;
-        if (!Kind::HasCallback(p)) {
-            p.ReportError("variable callback not specified: unable to read '%s' variable!\n", name);
-            *error = 1;
-            return nullptr;
-        }
-        if (!p.varlist) {
-            p.ReportError("using empty varlist set to get value");
-            *error = 1;
-            return nullptr;
-        }
+        if (!VariableReadable(p, Kind::HasCallback(p), name, error)) return nullptr;
         float v[Kind::kCount] = {};
         if (!Kind::Call(p, v, name)) {
             // Not fatal: the vector is what the callback left (zeros as preset).
@@ -438,16 +427,7 @@ CBLPARSE_STRING* CBLParse::ReadString(int* error) {
     if (c == '%') {
         *error = ReadWord(name);
         if (*error) return nullptr;
-        if (!string_callback) {
-            ReportError("variable callback not specified: unable to read '%s' variable!\n", name);
-            *error = 1;
-            return nullptr;
-        }
-        if (!varlist) {
-            ReportError("using empty varlist set to get value");
-            *error = 1;
-            return nullptr;
-        }
+        if (!VariableReadable(*this, string_callback != nullptr, name, error)) return nullptr;
         char value[kStringVariableSize] = {};
         if (!string_callback(value, name, varlist)) {
             ReportError("string variable '%s' not found!\n", name);

@@ -181,33 +181,33 @@ std::size_t utf16_to_ansi(const wchar16* in, std::size_t count, char* out, std::
 
 #endif
 
+namespace {
+
 // The record conversions: count, then convert into an exact block.
-wstring_base ansi_to_wide_n(const char* text, std::size_t count) {
-    wstring_base r;
+template <typename Record, typename From, typename To>
+Record ConvertToRecord(const From* text, std::size_t count,
+                       std::size_t (*convert)(const From*, std::size_t, To*, std::size_t)) {
+    Record r;
     if (count == 0) return r;
-    const std::size_t w = ansi_to_utf16(text, count, nullptr, 0);
-    if (w == 0 || w > 0xFFFFFFFEu) return r;
-    auto* block = static_cast<wchar16*>(heap_alloc((w + 1) * sizeof(wchar16)));
+    const std::size_t n = convert(text, count, nullptr, 0);
+    if (n == 0 || n > 0xFFFFFFFEu) return r;
+    auto* block = static_cast<To*>(heap_alloc((n + 1) * sizeof(To)));
     if (!block) return r;
-    const std::size_t got = ansi_to_utf16(text, count, block, w);
+    const std::size_t got = convert(text, count, block, n);
     block[got] = 0;
     r.data = block;
     r.length = r.capacity = static_cast<uint32_t>(got);
     return r;
 }
 
+}  // namespace
+
+wstring_base ansi_to_wide_n(const char* text, std::size_t count) {
+    return ConvertToRecord<wstring_base>(text, count, ansi_to_utf16);
+}
+
 string_base wide_to_ansi_n(const wchar16* text, std::size_t count) {
-    string_base r;
-    if (count == 0) return r;
-    const std::size_t n = utf16_to_ansi(text, count, nullptr, 0);
-    if (n == 0 || n > 0xFFFFFFFEu) return r;
-    auto* block = static_cast<char*>(heap_alloc(n + 1));
-    if (!block) return r;
-    const std::size_t got = utf16_to_ansi(text, count, block, n);
-    block[got] = 0;
-    r.data = block;
-    r.length = r.capacity = static_cast<uint32_t>(got);
-    return r;
+    return ConvertToRecord<string_base>(text, count, utf16_to_ansi);
 }
 
 wstring_base ansi_to_wide(const char* text) {
