@@ -23,7 +23,7 @@
 
 #include "bench/floor.h"
 #include "bench/gen/data_set.h"
-#include "launcher/api/filesystem_api.h"
+#include "imports/filesystem_api.h"
 #include "parser/cblparse.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "parser/binary_reader.h"
-#include "tree_bytes.h"
+#include "fuzz/tree_bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BinaryReadResult r = ReadBinary(data, size);

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "directories.h"
-#include "log_control.h"
-#include "quiet_log.h"
-#include "run_state.h"
+#include "launcher/command_line.h"
+#include "launcher/directories.h"
+#include "platform/standins/filesystem/log_control.h"
+#include "fuzz/quiet_log.h"
+#include "launcher/run_state.h"
 
 namespace {
 

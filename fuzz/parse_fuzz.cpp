@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "log_control.h"
-#include "quiet_log.h"
-#include "memory_source.h"
+#include "platform/standins/filesystem/log_control.h"
+#include "fuzz/quiet_log.h"
+#include "platform/standins/filesystem/memory_source.h"
 #include "parser/binary_reader.h"
-#include "tree_bytes.h"
+#include "fuzz/tree_bytes.h"
 #include "parser/cblparse.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "log_control.h"
+#include "platform/standins/filesystem/log_control.h"
 
 inline void SilenceLog() {
     static FILE* sink = std::fopen("/dev/null", "w");

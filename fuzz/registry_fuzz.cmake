@@ -1,1 +1,1 @@
-hm_fuzz_target(registry launcher_steps win32_internal)
+hm_fuzz_target(registry launcher_steps win32_posix)

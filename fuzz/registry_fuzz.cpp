@@ -18,15 +18,15 @@
 #include <string>
 #include <string_view>
 
-#include "bounded_text.h"
-#include "directories.h"
-#include "guards.h"
-#include "launcher_limits.h"
-#include "log_control.h"
-#include "quiet_log.h"
-#include "reg_file.h"
-#include "registry_values.h"
-#include "run_state.h"
+#include "launcher/bounded_text.h"
+#include "launcher/directories.h"
+#include "launcher/guards.h"
+#include "launcher/launcher_limits.h"
+#include "platform/standins/filesystem/log_control.h"
+#include "fuzz/quiet_log.h"
+#include "platform/win32_posix/src/reg_file.h"
+#include "launcher/registry_values.h"
+#include "launcher/run_state.h"
 
 namespace {
 

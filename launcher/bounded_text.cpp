@@ -1,5 +1,5 @@
 // bounded_text.cpp - bounded composition and small comparisons.
-#include "bounded_text.h"
+#include "launcher/bounded_text.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 // command_line.cpp - the argument table and the options "ini=", "gn=", "pre=".
-#include "command_line.h"
+#include "launcher/command_line.h"
 
 #include <cstring>
 
-#include "bounded_text.h"
-#include "launcher_log.h"
+#include "launcher/bounded_text.h"
+#include "launcher/launcher_log.h"
 
 char g_ArgBuffer[kArgBufferSize];
 char* g_Argv[kMaxArgs];

@@ -13,8 +13,8 @@
 
 #include <windows.h>
 
-#include "launcher_limits.h"
-#include "run_state.h"
+#include "launcher/launcher_limits.h"
+#include "launcher/run_state.h"
 
 extern char g_ArgBuffer[kArgBufferSize];
 extern char* g_Argv[kMaxArgs];

@@ -1,13 +1,13 @@
 // data_sources.cpp - the fixed mounting order.
-#include "data_sources.h"
+#include "launcher/data_sources.h"
 
 #include <cstdio>
 #include <string>
 
-#include "bounded_text.h"
-#include "filesystem_api.h"
-#include "launcher_limits.h"
-#include "launcher_log.h"
+#include "launcher/bounded_text.h"
+#include "imports/filesystem_api.h"
+#include "launcher/launcher_limits.h"
+#include "launcher/launcher_log.h"
 
 namespace {
 

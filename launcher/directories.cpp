@@ -1,14 +1,14 @@
 // directories.cpp - the executable, base and write directories.
-#include "directories.h"
+#include "launcher/directories.h"
 
 #include <shlobj.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "bounded_text.h"
-#include "launcher_log.h"
-#include "registry_values.h"
+#include "launcher/bounded_text.h"
+#include "launcher/launcher_log.h"
+#include "launcher/registry_values.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "run_state.h"
+#include "launcher/run_state.h"
 
 // The shell's SHGetFolderPathA.
 typedef HRESULT(WINAPI* SHGetFolderPathAFunction)(HWND, int, HANDLE, DWORD, LPSTR);

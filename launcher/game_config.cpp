@@ -3,12 +3,12 @@
 // Nothing here includes <windows.h>: its types INT and FLOAT would clash with
 // the parse tree's type codes of the same names.
 
-#include "game_config.h"
+#include "launcher/game_config.h"
 
-#include "bounded_text.h"
-#include "data_sources.h"
-#include "filesystem_api.h"
-#include "launcher_log.h"
+#include "launcher/bounded_text.h"
+#include "launcher/data_sources.h"
+#include "imports/filesystem_api.h"
+#include "launcher/launcher_log.h"
 #include "parser/cblparse.h"
 #include "parser/parse_tree.h"
 #include "support/ascii.h"

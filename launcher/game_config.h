@@ -24,7 +24,7 @@
 // No <windows.h> here: the parse tree's type codes INT and FLOAT clash with it.
 #pragma once
 
-#include "launcher_limits.h"
+#include "launcher/launcher_limits.h"
 
 struct GameConfig {
     char game_class_name[kPathSize] = {};

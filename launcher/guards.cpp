@@ -1,15 +1,15 @@
 // guards.cpp - engine version, single instance, free disk space.
-#include "guards.h"
+#include "launcher/guards.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "bounded_text.h"
-#include "engine_api.h"
-#include "launcher_limits.h"
-#include "registry_values.h"
+#include "launcher/bounded_text.h"
+#include "imports/engine_api.h"
+#include "launcher/launcher_limits.h"
+#include "launcher/registry_values.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // launcher_log.cpp - formatting the launcher's error lines.
-#include "launcher_log.h"
+#include "launcher/launcher_log.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "filesystem_api.h"
+#include "imports/filesystem_api.h"
 
 namespace {
 // One error line; a longer one is cut (it is a message, not a path).

@@ -1,5 +1,5 @@
 // message_loop.cpp - the main loop.
-#include "message_loop.h"
+#include "launcher/message_loop.h"
 
 int RunMessageLoop(IGame* game, MSG* message) {
     for (;;) {

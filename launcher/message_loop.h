@@ -7,6 +7,6 @@
 
 #include <windows.h>
 
-#include "engine_api.h"
+#include "imports/engine_api.h"
 
 int RunMessageLoop(IGame* game, MSG* message);

@@ -1,5 +1,5 @@
 // registry_values.cpp - opening the launcher's key and reading text values.
-#include "registry_values.h"
+#include "launcher/registry_values.h"
 
 #include <cstring>
 

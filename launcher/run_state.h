@@ -7,9 +7,9 @@
 
 #include <windows.h>
 
-#include "engine_api.h"
-#include "game_config.h"
-#include "launcher_limits.h"
+#include "imports/engine_api.h"
+#include "launcher/game_config.h"
+#include "launcher/launcher_limits.h"
 #include "support/string_base.h"
 
 struct RunState {

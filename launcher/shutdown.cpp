@@ -1,7 +1,7 @@
 // shutdown.cpp - the fixed teardown order.
-#include "shutdown.h"
+#include "launcher/shutdown.h"
 
-#include "filesystem_api.h"
+#include "imports/filesystem_api.h"
 
 void ShutDown(RunState& state) {
     if (state.game) {

@@ -3,6 +3,6 @@
 // one was loaded), the argument-string copy.
 #pragma once
 
-#include "run_state.h"
+#include "launcher/run_state.h"
 
 void ShutDown(RunState& state);

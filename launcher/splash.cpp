@@ -1,5 +1,5 @@
 // splash.cpp - the icon and the splash screen.
-#include "splash.h"
+#include "launcher/splash.h"
 
 void ShowIconAndSplash(RunState& state) {
     state.icon = static_cast<HICON>(LoadImageA(state.instance, MAKEINTRESOURCEA(kIconGroupId),

@@ -2,6 +2,6 @@
 // not load), then the engine's splash screen with bitmap 159 and string 160.
 #pragma once
 
-#include "run_state.h"
+#include "launcher/run_state.h"
 
 void ShowIconAndSplash(RunState& state);

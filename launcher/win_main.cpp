@@ -10,18 +10,18 @@
 
 #include <cstring>
 
-#include "command_line.h"
-#include "data_sources.h"
-#include "directories.h"
-#include "engine_api.h"
-#include "filesystem_api.h"
-#include "game_config.h"
-#include "guards.h"
-#include "launcher_log.h"
-#include "message_loop.h"
-#include "run_state.h"
-#include "shutdown.h"
-#include "splash.h"
+#include "launcher/command_line.h"
+#include "launcher/data_sources.h"
+#include "launcher/directories.h"
+#include "imports/engine_api.h"
+#include "imports/filesystem_api.h"
+#include "launcher/game_config.h"
+#include "launcher/guards.h"
+#include "launcher/launcher_log.h"
+#include "launcher/message_loop.h"
+#include "launcher/run_state.h"
+#include "launcher/shutdown.h"
+#include "launcher/splash.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "parser/binary_format.h"
-#include "parser/limits.h"
+#include "parser/parser_limits.h"
 #include "support/heap.h"
 
 namespace {

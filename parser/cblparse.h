@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "parser/limits.h"
+#include "parser/parser_limits.h"
 #include "parser/parse_tree.h"
 #include "support/wide_char.h"
 

@@ -19,7 +19,7 @@
 //   kEndOfText. `line` follows every LF passed in either direction.
 #include <cstring>
 
-#include "launcher/api/filesystem_api.h"
+#include "imports/filesystem_api.h"
 #include "parser/cblparse.h"
 #include "support/heap.h"
 #include "support/string_base.h"

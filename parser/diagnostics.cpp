@@ -23,8 +23,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "launcher/api/filesystem_api.h"
-#include "launcher/api/memdump_api.h"
+#include "imports/filesystem_api.h"
+#include "imports/memdump_api.h"
 #include "parser/cblparse.h"
 #include "support/code_page.h"
 #include "support/heap.h"

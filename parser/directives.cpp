@@ -3,9 +3,9 @@
 #include <cstring>
 #include <memory>
 
-#include "launcher/api/filesystem_api.h"
+#include "imports/filesystem_api.h"
 #include "parser/cblparse.h"
-#include "parser/limits.h"
+#include "parser/parser_limits.h"
 #include "parser/type_letter.h"
 #include "support/ascii.h"
 

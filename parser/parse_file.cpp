@@ -1,6 +1,6 @@
 // parse_file.cpp - the one entry into the script parser: parse a file with all
 // it includes and hand back its top-level keyword chain, or null.
-#include "launcher/api/filesystem_api.h"
+#include "imports/filesystem_api.h"
 #include "parser/cblparse.h"
 
 CBLPARSE_KEYWORD* ParseScriptFileWith(const char* file_name, bool debug, void* varlist,

@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-#include "string_base.h"
+#include "support/string_base.h"
 
 wstring_base ansi_to_wide(const char* text);
 wstring_base ansi_to_wide_n(const char* text, std::size_t count);

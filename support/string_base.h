@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "wide_char.h"
+#include "support/wide_char.h"
 
 struct string_base {
     char* data = nullptr;

@@ -14,11 +14,11 @@
 #include <io.h>
 #endif
 
-#include "command_line.h"
-#include "launcher/api/filesystem_api.h"
-#include "platform/filesystem/log_control.h"
+#include "tools/cblparse_options.h"
+#include "imports/filesystem_api.h"
+#include "platform/standins/filesystem/log_control.h"
 #include "parser/cblparse.h"
-#include "tree_printer.h"
+#include "tools/tree_printer.h"
 
 namespace {
 

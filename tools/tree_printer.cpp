@@ -1,5 +1,5 @@
 // tree_printer.cpp - cblparse's readable tree form.
-#include "tree_printer.h"
+#include "tools/tree_printer.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,5 +1,5 @@
 // variables.cpp - the callbacks behind cblparse's variable options.
-#include "variables.h"
+#include "tools/variables.h"
 
 #include <algorithm>
 #include <cstring>

@@ -20,7 +20,7 @@
 #include <utility>
 
 #include "parser/cblparse.h"
-#include "parser/limits.h"
+#include "parser/parser_limits.h"
 
 constexpr std::size_t kMaxStringVariableLength = kStringVariableSize - 1;
 

@@ -19,7 +19,7 @@
 
 #include "parser/binary_reader.h"
 #include "support/heap.h"
-#include "tree_check.h"
+#include "tests/robustness/tree_check.h"
 
 #if defined(HM_HEAP_FAULTS)
 

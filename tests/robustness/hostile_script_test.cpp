@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "parser/binary_reader.h"
-#include "tree_check.h"
+#include "tests/robustness/tree_check.h"
 
 namespace robustness {
 namespace {

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "expected_trace.h"
-#include "game_tree.h"
-#include "launcher_runner.h"
+#include "tests/launcher/e2e/expected_trace.h"
+#include "tests/launcher/e2e/game_tree.h"
+#include "tests/launcher/e2e/launcher_runner.h"
 
 namespace launcher_test {
 namespace {

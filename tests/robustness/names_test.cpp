@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "tree_check.h"
+#include "tests/robustness/tree_check.h"
 
 namespace robustness {
 namespace {

@@ -15,10 +15,10 @@
 #include <typeinfo>
 #include <vector>
 
-#include "launcher/api/filesystem_api.h"
+#include "imports/filesystem_api.h"
 #include "parser/cblparse.h"
-#include "platform/filesystem/log_control.h"
-#include "platform/filesystem/memory_source.h"
+#include "platform/standins/filesystem/log_control.h"
+#include "platform/standins/filesystem/memory_source.h"
 #include "support/code_page.h"
 
 namespace robustness {

@@ -9,8 +9,8 @@
 
 #include "parser/binary_reader.h"
 #include "tests/temp_dir.h"
-#include "tool_runner.h"
-#include "tree_printer.h"
+#include "tests/tools/tool_runner.h"
+#include "tools/tree_printer.h"
 
 namespace tool_test {
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "tests/temp_dir.h"
-#include "tool_runner.h"
+#include "tests/tools/tool_runner.h"
 
 namespace tool_test {
 namespace {

@@ -1,5 +1,5 @@
 // expected_trace.cpp - building expected call lines.
-#include "expected_trace.h"
+#include "tests/launcher/e2e/expected_trace.h"
 
 #include <algorithm>
 

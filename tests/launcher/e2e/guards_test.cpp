@@ -11,8 +11,8 @@
 
 #include <optional>
 
-#include "expected_trace.h"
-#include "launcher_runner.h"
+#include "tests/launcher/e2e/expected_trace.h"
+#include "tests/launcher/e2e/launcher_runner.h"
 
 namespace launcher_test {
 namespace {

@@ -1,5 +1,5 @@
 // launcher_runner.cpp - sandboxes and child processes for the end-to-end tests.
-#include "launcher_runner.h"
+#include "tests/launcher/e2e/launcher_runner.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,0 +1,58 @@
+// parser_limits.h - every bound the script parser enforces, with its reason.
+#pragma once
+
+#include <cstddef>
+
+// Identifier buffer: 39 word characters and a NUL (names of keywords,
+// declarations, constants, variables and directives).
+constexpr std::size_t kIdentifierSize = 40;
+
+// file_name and directory of a parser: 255 characters and a NUL. Longer names
+// are refused (the parser stays empty and reports it) rather than cut into the
+// name of another file.
+constexpr std::size_t kPathFieldSize = 256;
+
+// Longest script text in UTF-16 units. `size` (the text plus CR LF) is 32 bits
+// and the text and work buffers take 2 bytes a unit each; 2^30 - 1 units keeps
+// every size computation far from overflow on a 32-bit build. A longer text is
+// refused with a report.
+constexpr std::size_t kMaxTextLength = 0x3FFFFFFF;
+
+// Include path buffer: the including file's directory plus the included name.
+constexpr std::size_t kIncludePathSize = 260;
+
+// Report buffers: formatted message and source-line excerpt; longer text is cut.
+constexpr std::size_t kReportBufferSize = 8192;
+// How far behind the read position the parser may still read its text: a
+// report's excerpt looks back at most kReportBufferSize - 1 units, and a few
+// put-back characters (UngetChar) may come on top. Text further behind is
+// never read again, so its pages can go back to the system.
+constexpr std::size_t kTextReadBehind = kReportBufferSize + 64;
+// Read text gathered before its pages are handed back: one system call per
+// 512 KiB of text keeps the cost out of sight, and a script holds at most that
+// much read text beyond the look-behind.
+constexpr std::size_t kTextDiscardStep = 256 * 1024;
+// Location text handed to the startup-problem collector ("%s, ln %d").
+constexpr std::size_t kLocationSize = 512;
+
+// Value buffer that a string variable callback fills (255 characters and a NUL).
+constexpr std::size_t kStringVariableSize = 256;
+
+// Deepest '{' nesting, counted across includes (an included file continues the
+// depth of its include). ParseBlock recurses once per level; this bound keeps a
+// hostile text of a million nested blocks from overflowing the stack. One level
+// measures 128 bytes (g++ 12) and 736 bytes (clang 14) in the debug builds with
+// ASan (test BlockLevelStackFitsTheBudget), so 256 levels take at most 188 KB:
+// wide margin under a 1 MB Windows main-thread stack, and far beyond any real
+// script.
+constexpr int kMaxBlockDepth = 256;
+
+// Deepest include nesting. Each level holds a parser, its text and a ParseBlock
+// frame; 64 is far beyond any real script and stops include cycles early.
+constexpr int kMaxIncludeDepth = 64;
+
+// Deepest child-list nesting the binary reader accepts. A parsed tree nests no
+// deeper than kMaxBlockDepth (an included file continues the includer's block
+// depth); the margin lets hand-made trees through while one level of the
+// reader's recursion stays a small frame.
+constexpr int kMaxBinaryDepth = 1024;

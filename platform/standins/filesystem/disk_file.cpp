@@ -1,0 +1,45 @@
+// disk_file.cpp - whole-file reads from the disk through stdio.
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/standins/filesystem/file_bytes.h"
+#include "platform/standins/filesystem/filesystem_limits.h"
+
+namespace fs_src {
+
+bool is_disk_file(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::path(path), ec);
+}
+
+ReadResult read_disk_file(const std::string& path, FileBytes& out) {
+    std::error_code ec;
+    const std::filesystem::path p(path);
+    if (!std::filesystem::is_regular_file(p, ec)) return ReadResult::missing;
+    const std::uintmax_t size = std::filesystem::file_size(p, ec);
+    if (ec) return ReadResult::failed;
+    if (size > fs_limits::kMaxScriptBytes) return ReadResult::too_large;
+
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return ReadResult::failed;
+    // One block of exactly the file's size (one byte for an empty file, so
+    // that a readable empty file is told apart from a failed allocation).
+    auto* block = static_cast<unsigned char*>(heap_alloc(size ? std::size_t(size) : 1));
+    if (!block) {
+        std::fclose(f);
+        return ReadResult::failed;
+    }
+    const std::size_t got = std::fread(block, 1, std::size_t(size), f);
+    const bool error = std::ferror(f) != 0;
+    std::fclose(f);
+    if (error || got != size) {
+        // Shrunk or failed under us: better no text than a silently short one.
+        heap_free(block);
+        return ReadResult::failed;
+    }
+    out.adopt(block, got);
+    return ReadResult::ok;
+}
+
+}  // namespace fs_src

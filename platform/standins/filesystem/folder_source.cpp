@@ -1,0 +1,36 @@
+// folder_source.cpp - a folder on disk as a source.
+#include "platform/standins/filesystem/path_names.h"
+#include "platform/standins/filesystem/source.h"
+
+namespace fs_src {
+
+Source::Source(std::string given, int flags)
+    : given_(std::move(given)), root_(fs_names::normalise(given_)), flags_(flags) {}
+
+namespace {
+
+class FolderSource final : public Source {
+public:
+    using Source::Source;
+
+    bool has(const std::string& relative) const override { return is_disk_file(path(relative)); }
+    ReadResult read(const std::string& relative, FileBytes& out) const override {
+        return read_disk_file(path(relative), out);
+    }
+
+private:
+    // The normalised root already uses '/', which every supported disk takes.
+    std::string path(const std::string& relative) const {
+        if (root().empty()) return relative;
+        if (root().back() == '/') return root() + relative;
+        return root() + "/" + relative;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Source> make_folder_source(const std::string& given, int flags) {
+    return std::make_unique<FolderSource>(given, flags);
+}
+
+}  // namespace fs_src

@@ -1,0 +1,153 @@
+// fs_api.cpp - the fs:: entry points: start, mount, load, root, stop.
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <string>
+
+#include "platform/standins/filesystem/decode.h"
+#include "imports/filesystem_api.h"
+#include "platform/standins/filesystem/filesystem_limits.h"
+#include "platform/standins/filesystem/path_names.h"
+#include "platform/standins/filesystem/source_list.h"
+#include "support/heap.h"
+#include "platform/standins/filesystem/trace.h"
+
+namespace {
+
+// What init was told. The stand-in writes nothing, so none of it is used yet;
+// it is kept for the day a cache or a write directory is needed.
+struct InitSettings {
+    std::string write_dir;
+    int mode = 0;
+    std::string cache;
+};
+InitSettings g_settings;
+
+std::string or_empty(const char* s) {
+    return s ? std::string(s) : std::string();
+}
+
+// ".pak" and ".mpak", in any case.
+bool has_archive_suffix(const std::string& path) {
+    const std::string low = fs_names::lower_ascii(path);
+    auto ends = [&](const char* suffix) {
+        const std::size_t n = std::strlen(suffix);
+        return low.size() >= n && low.compare(low.size() - n, n, suffix) == 0;
+    };
+    return ends(".pak") || ends(".mpak");
+}
+
+bool is_disk_folder(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(std::filesystem::path(path), ec);
+}
+
+void log_error(const char* what, const char* name) {
+    if (unsigned level = _CLFilter(kChannelERRR)) {
+        _CLog(kChannelERRR, level, "[filesystem] %s '%s'\n", what, name);
+    }
+}
+
+}  // namespace
+
+namespace fs {
+
+bool init(const char* write_dir, int mode, const char* cache, bool a, bool b) {
+    fs_trace::Line("fs::init").text(write_dir).number(mode).text(cache).flag(a).flag(b).write();
+    g_settings.write_dir = or_empty(write_dir);
+    g_settings.mode = mode;
+    g_settings.cache = or_empty(cache);
+    return true;
+}
+
+// A folder on disk is a folder source; any other existing file is opened as an
+// archive; a missing path is an archive by its suffix (it then finds nothing)
+// and a folder otherwise, looked up lazily in case it is made later.
+bool add_source(const char* path, int flags) {
+    fs_trace::Line("fs::add_source").text(path).number(flags).write();
+    if (!path) return false;
+    const std::string given = path;
+    const std::string disk = fs_names::disk_name(given);
+    if (is_disk_folder(disk) || (!fs_src::is_disk_file(disk) && !has_archive_suffix(given))) {
+        fs_src::source_list().add(fs_src::make_folder_source(given, flags));
+        return true;
+    }
+    fs_src::ArchiveOpen status;
+    std::string why;
+    auto archive = fs_src::make_zip_source(given, flags, &status, &why);
+    switch (status) {
+        case fs_src::ArchiveOpen::ok:
+            fs_src::source_list().add(std::move(archive));
+            return true;
+        case fs_src::ArchiveOpen::missing:
+            return true;
+        case fs_src::ArchiveOpen::unsupported:
+        case fs_src::ArchiveOpen::unreadable:
+            if (unsigned level = _CLFilter(kChannelERRR)) {
+                _CLog(kChannelERRR, level, "[filesystem] cannot open archive '%s': %s\n", path,
+                      why.c_str());
+            }
+            return false;
+    }
+    return false;
+}
+
+wchar16* load_wide_string(const char* file_name) {
+    const fs_src::Found found = fs_src::source_list().find(file_name);
+    fs_src::FileBytes bytes;
+    fs_src::ReadResult result = fs_src::ReadResult::missing;
+    switch (found.where) {
+        case fs_src::Found::Where::nowhere:
+            return nullptr;
+        case fs_src::Found::Where::in_source:
+        case fs_src::Found::Where::rooted_in_source:
+            result = found.source->read(found.relative, bytes);
+            break;
+        case fs_src::Found::Where::on_disk:
+            result = fs_src::read_disk_file(found.disk_path, bytes);
+            break;
+    }
+    switch (result) {
+        case fs_src::ReadResult::ok:
+            break;
+        case fs_src::ReadResult::missing:  // vanished between lookup and read
+            return nullptr;
+        case fs_src::ReadResult::too_large:
+            log_error("file larger than the script limit:", file_name);
+            return nullptr;
+        case fs_src::ReadResult::failed:
+            log_error("cannot read", file_name);
+            return nullptr;
+    }
+    return fs_decode::decode_script(bytes.data(), bytes.size());
+}
+
+const string_base root_path(const char* file_name) {
+    string_base result;
+    if (!file_name || !*file_name) return result;
+    const fs_src::Found found = fs_src::source_list().find(file_name);
+    std::string rooted;
+    if (found.where == fs_src::Found::Where::in_source) {
+        const std::string& root = found.source->given();
+        rooted = root;
+        if (!root.empty() && !fs_names::is_separator(root.back())) rooted += '/';
+        rooted += file_name;
+    } else {
+        // Rooted names already hold their root; the rest are kept as given.
+        rooted = file_name;
+    }
+    if (rooted.size() > 0xFFFFFFFEu) return result;
+    auto* block = static_cast<char*>(heap_alloc(rooted.size() + 1));
+    if (!block) return result;  // out of memory: the empty record
+    std::memcpy(block, rooted.c_str(), rooted.size() + 1);
+    result.data = block;
+    result.length = result.capacity = uint32_t(rooted.size());
+    return result;
+}
+
+void shutdown() {
+    fs_trace::Line("fs::shutdown").write();
+    fs_src::source_list().clear();
+}
+
+}  // namespace fs

@@ -1,0 +1,45 @@
+// source.h - one place files are found: a folder, an archive, or the
+// in-memory file set.
+//
+// A source knows its root twice: as given (for root_path and tracing) and
+// normalised (for comparing names, see path_names.h). Names handed to has()
+// and read() are relative, normalised and cleaned (fs_names::clean_relative).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/standins/filesystem/file_bytes.h"
+
+namespace fs_src {
+
+class Source {
+public:
+    Source(std::string given, int flags);
+    virtual ~Source() = default;
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    const std::string& given() const { return given_; }
+    const std::string& root() const { return root_; }
+    int flags() const { return flags_; }
+
+    virtual bool has(const std::string& relative) const = 0;
+    virtual ReadResult read(const std::string& relative, FileBytes& out) const = 0;
+
+private:
+    std::string given_;
+    std::string root_;
+    int flags_;
+};
+
+// A folder on disk, looked up on every call: it may appear after it was added.
+std::unique_ptr<Source> make_folder_source(const std::string& given, int flags);
+
+enum class ArchiveOpen { ok, missing, unsupported, unreadable };
+// A zip archive (".pak", ".mpak"), opened and indexed once. Null unless `ok`;
+// `why` gets the reason of an unreadable archive.
+std::unique_ptr<Source> make_zip_source(const std::string& given, int flags, ArchiveOpen* status,
+                                        std::string* why);
+
+}  // namespace fs_src

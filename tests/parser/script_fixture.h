@@ -1,0 +1,383 @@
+// script_fixture.h - shared helpers for the script parser's tests.
+//
+// - ScriptFolder: a fresh temporary folder, mounted with fs::add_source, where a
+//   test writes its script files (UTF-8 bytes as given); removed afterwards.
+// - Render / RenderTree: a keyword tree as readable text, for comparing whole
+//   trees: one node a line, two blanks of indent per block level,
+//     name(1, 2.5, "text", [1.0, 2.0, 3.0], [0.0, 0.0, 0.0, 1.0]) {
+//       child()
+//     }
+//   Ints plain, floats always with a '.', strings quoted with CR, LF, TAB, '"'
+//   and backslash escaped C-style. A value read from a variable shows `%name=` (and `.m` for a
+//   float member) in front. A string whose UTF-16 text differs from its narrow text shows both; a
+//   parameter whose class does not match its `type` shows `BAD`.
+// - TestVariables: the five variable callbacks over maps, recording each call.
+// - ScriptTest: a gtest fixture with a folder, a parse (ParseTopLevel, or the
+//   entry point ParseScriptFileWith) that captures the log and the error flag.
+// - CollectorScope: a StartupValidator installed as g_StartupValidator.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imports/filesystem_api.h"
+#include "parser/cblparse.h"
+#include "platform/standins/filesystem/log_control.h"
+#include "platform/standins/memdump/startup_validator.h"
+#include "support/code_page.h"
+#include "tests/temp_dir.h"
+
+namespace script_test {
+
+// ---- rendering ----
+
+inline std::string RenderFloat(float f) {
+    if (std::isnan(f)) return "nan";
+    if (std::isinf(f)) return f < 0 ? "-inf" : "inf";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.9g", double(f));
+    std::string s = buffer;
+    if (s.find_first_of(".e") == std::string::npos) s += ".0";
+    return s;
+}
+
+inline std::string Quote(const char* text) {
+    if (!text) return "null";
+    std::string s = "\"";
+    for (const char* p = text; *p; ++p) {
+        switch (*p) {
+            case '\r':
+                s += "\\r";
+                break;
+            case '\n':
+                s += "\\n";
+                break;
+            case '\t':
+                s += "\\t";
+                break;
+            case '"':
+                s += "\\\"";
+                break;
+            case '\\':
+                s += "\\\\";
+                break;
+            default:
+                s += *p;
+        }
+    }
+    return s + "\"";
+}
+
+// UTF-16 text as UTF-8 (the narrow code page of this build).
+inline std::string Narrow(const wchar16* text, std::size_t count) {
+    string_base n = wide_to_ansi_n(text, count);
+    std::string s = n.c_str();
+    string_free(n);
+    return s;
+}
+
+inline std::string Render(const CBLPARSE_PARAM& p) {
+    std::string s;
+    if (p.name) {
+        s += '%';
+        s += p.name;
+        if (p.member) (s += '.') += p.member;
+        s += '=';
+    } else if (p.member) {
+        (s += "member ") += p.member;
+        s += '=';
+    }
+    switch (p.type) {
+        case INT:
+            if (auto* v = dynamic_cast<const CBLPARSE_INT*>(&p))
+                return s + std::to_string(v->value);
+            break;
+        case FLOAT:
+            if (auto* v = dynamic_cast<const CBLPARSE_FLOAT*>(&p)) return s + RenderFloat(v->value);
+            break;
+        case STRING:
+            if (auto* v = dynamic_cast<const CBLPARSE_STRING*>(&p)) {
+                const std::string narrow = Quote(v->value);
+                const std::string wide =
+                    v->wvalue ? Quote(Narrow(v->wvalue, wstr_len(v->wvalue)).c_str()) : "null";
+                return s + (narrow == wide ? narrow : narrow + "/w" + wide);
+            }
+            break;
+        case VEC3:
+            if (auto* v = dynamic_cast<const CBLPARSE_VEC3*>(&p)) {
+                return s + "[" + RenderFloat(v->x) + ", " + RenderFloat(v->y) + ", " +
+                       RenderFloat(v->z) + "]";
+            }
+            break;
+        case VEC4:
+            if (auto* v = dynamic_cast<const CBLPARSE_VEC4*>(&p)) {
+                return s + "[" + RenderFloat(v->x) + ", " + RenderFloat(v->y) + ", " +
+                       RenderFloat(v->z) + ", " + RenderFloat(v->w) + "]";
+            }
+            break;
+    }
+    return s + "BAD";
+}
+
+inline std::string RenderParams(const CBLPARSE_PARAM* params) {
+    std::string s;
+    for (const CBLPARSE_PARAM* p = params; p; p = p->next) {
+        if (p != params) s += ", ";
+        s += Render(*p);
+    }
+    return s;
+}
+
+inline void RenderInto(std::string& out, const CBLPARSE_KEYWORD* head, int depth) {
+    for (const CBLPARSE_KEYWORD* k = head; k; k = k->next) {
+        out.append(std::size_t(depth) * 2, ' ');
+        out += k->name;
+        out += "(" + RenderParams(k->params) + ")";
+        if (k->child) {
+            out += " {\n";
+            RenderInto(out, k->child, depth + 1);
+            out.append(std::size_t(depth) * 2, ' ');
+            out += "}";
+        }
+        out += "\n";
+    }
+}
+
+inline std::string RenderTree(const CBLPARSE_KEYWORD* head) {
+    std::string out;
+    RenderInto(out, head, 0);
+    return out;
+}
+
+// ---- owners ----
+
+struct KeywordDeleter {
+    void operator()(CBLPARSE_KEYWORD* k) const { delete k; }
+};
+using KeywordPtr = std::unique_ptr<CBLPARSE_KEYWORD, KeywordDeleter>;
+
+struct ParamDeleter {
+    void operator()(CBLPARSE_PARAM* p) const { delete p; }
+};
+using ParamPtr = std::unique_ptr<CBLPARSE_PARAM, ParamDeleter>;
+
+struct ParserDeleter {
+    void operator()(CBLParse* p) const { delete p; }
+};
+using ParserPtr = std::unique_ptr<CBLParse, ParserDeleter>;
+
+// ---- files ----
+
+class ScriptFolder {
+public:
+    ScriptFolder() {
+        if (dir_.path().empty()) {
+            ADD_FAILURE() << "cannot make a temporary folder";
+            return;
+        }
+        fs::add_source(dir_.path().c_str(), 1);
+    }
+    // Forget every mounted source, so the next test's lookups see only its own
+    // folder; the folder itself goes with dir_.
+    ~ScriptFolder() { fs::shutdown(); }
+    ScriptFolder(const ScriptFolder&) = delete;
+    ScriptFolder& operator=(const ScriptFolder&) = delete;
+
+    const std::string& path() const { return dir_.path(); }
+
+    // Writes `bytes` to `name` (relative, '/' separated; folders are made).
+    void Write(const std::string& name, const std::string& bytes) const {
+        if (dir_.write(name, bytes).empty()) ADD_FAILURE() << "cannot write " << name;
+    }
+
+private:
+    test_files::TempDir dir_{"cblparse"};
+};
+
+// ---- variables ----
+
+// The varlist of the test callbacks. `*_failing` entries write their value and
+// then answer "not found", to show what the readers do with such output.
+struct TestVariables {
+    std::map<std::string, int> ints;
+    std::map<std::string, float> floats;
+    std::map<std::string, std::vector<float>> vectors;  // 3 or 4 components
+    std::map<std::string, std::string> strings;
+    std::map<std::string, float> floats_failing;
+    std::vector<std::string> calls;  // "int name", "float name member", ...
+
+    static bool Int(int* out, const char* name, void* varlist) {
+        auto* self = static_cast<TestVariables*>(varlist);
+        self->calls.push_back(std::string("int ") + name);
+        auto it = self->ints.find(name);
+        if (it == self->ints.end()) return false;
+        *out = it->second;
+        return true;
+    }
+    static bool Float(float* out, const char* name, char member, void* varlist) {
+        auto* self = static_cast<TestVariables*>(varlist);
+        std::string call = std::string("float ") + name;
+        if (member) (call += ' ') += member;
+        self->calls.push_back(call);
+        if (auto f = self->floats_failing.find(name); f != self->floats_failing.end()) {
+            *out = f->second;
+            return false;
+        }
+        auto it = self->floats.find(name);
+        if (it == self->floats.end()) return false;
+        *out = it->second;
+        return true;
+    }
+    static bool Vector(float* out, const char* name, void* varlist, std::size_t count,
+                       const char* kind) {
+        auto* self = static_cast<TestVariables*>(varlist);
+        self->calls.push_back(std::string(kind) + " " + name);
+        auto it = self->vectors.find(name);
+        if (it == self->vectors.end() || it->second.size() != count) return false;
+        for (std::size_t i = 0; i < count; ++i) out[i] = it->second[i];
+        return true;
+    }
+    static bool Vec3(float out[3], const char* name, void* varlist) {
+        return Vector(out, name, varlist, 3, "vec3");
+    }
+    static bool Vec4(float out[4], const char* name, void* varlist) {
+        return Vector(out, name, varlist, 4, "vec4");
+    }
+    static bool String(char out[256], const char* name, void* varlist) {
+        auto* self = static_cast<TestVariables*>(varlist);
+        self->calls.push_back(std::string("string ") + name);
+        auto it = self->strings.find(name);
+        if (it == self->strings.end()) return false;
+        std::snprintf(out, 256, "%s", it->second.c_str());
+        return true;
+    }
+
+    static CBLPARSE_CALLBACKS All() {
+        CBLPARSE_CALLBACKS c;
+        c.int_callback = &Int;
+        c.float_callback = &Float;
+        c.vec3_callback = &Vec3;
+        c.vec4_callback = &Vec4;
+        c.string_callback = &String;
+        return c;
+    }
+};
+
+inline void SetCallbacks(CBLParse& parser, const CBLPARSE_CALLBACKS& c) {
+    parser.int_callback = c.int_callback;
+    parser.float_callback = c.float_callback;
+    parser.vec3_callback = c.vec3_callback;
+    parser.vec4_callback = c.vec4_callback;
+    parser.string_callback = c.string_callback;
+}
+
+// ---- collector ----
+
+// Installs a StartupValidator as g_StartupValidator for its lifetime.
+class CollectorScope {
+public:
+    CollectorScope() : previous_(g_StartupValidator) { g_StartupValidator = &collector_; }
+    ~CollectorScope() { g_StartupValidator = previous_; }
+    CollectorScope(const CollectorScope&) = delete;
+    CollectorScope& operator=(const CollectorScope&) = delete;
+
+    const std::vector<StartupValidator::Problem>& problems() const { return collector_.problems(); }
+    // Every problem as "<group title>/<kind>/<severity> | <location> | <text>\n".
+    std::string Text() const {
+        std::string s;
+        for (const auto& p : collector_.problems()) {
+            s += p.group_title + "/" + std::to_string(p.group_kind) + "/" +
+                 std::to_string(p.severity) + " | " + p.location + " | " + p.text + "\n";
+        }
+        return s;
+    }
+
+private:
+    IStartupValidator* previous_;
+    StartupValidator collector_;
+};
+
+// ---- parsing ----
+
+struct ParseOptions {
+    bool debug = false;
+    void* varlist = nullptr;
+    CBLPARSE_CALLBACKS callbacks;
+};
+
+// What one parse gave.
+struct Parsed {
+    std::string tree;       // RenderTree of the result
+    std::string log;        // every log piece written during the parse
+    int error = 0;          // the error flag afterwards
+    std::string constants;  // RenderTree of the parser's constant list afterwards
+};
+
+class ScriptTest : public ::testing::Test {
+protected:
+    void Write(const std::string& name, const std::string& bytes) { folder_.Write(name, bytes); }
+
+    // A parser over `name`, with the options' callbacks set.
+    ParserPtr Open(const std::string& name, const ParseOptions& options = {}) {
+        ParserPtr parser(new CBLParse(name.c_str(), options.debug, options.varlist));
+        if (parser) SetCallbacks(*parser, options.callbacks);
+        return parser;
+    }
+
+    // ParseTopLevel over `name`; the log is captured and the tree deleted.
+    Parsed Parse(const std::string& name, const ParseOptions& options = {}) {
+        Parsed out;
+        fs_log::Capture capture;
+        ParserPtr parser = Open(name, options);
+        if (!parser) {
+            ADD_FAILURE() << "no parser";
+            return out;
+        }
+        out.error = 12345;  // ParseTopLevel must clear it
+        KeywordPtr tree(parser->ParseTopLevel(&out.error));
+        out.tree = RenderTree(tree.get());
+        out.constants = RenderTree(parser->constants);
+        out.log = capture.text();
+        return out;
+    }
+
+    // ParseScriptFileWith over `name`: the tree it hands back (deleted here),
+    // the captured log and how the parse ended. `error` is 1 for a parse error.
+    Parsed ParseEntry(const std::string& name, const ParseOptions& options = {},
+                      CBLPARSE_OUTCOME* outcome = nullptr) {
+        Parsed out;
+        fs_log::Capture capture;
+        CBLPARSE_OUTCOME how = CBLPARSE_OUTCOME::PARSED;
+        KeywordPtr tree(ParseScriptFileWith(name.c_str(), options.debug, options.varlist,
+                                            options.callbacks, &how));
+        out.tree = RenderTree(tree.get());
+        out.error = how == CBLPARSE_OUTCOME::PARSE_ERROR ? 1 : 0;
+        out.log = capture.text();
+        if (outcome) *outcome = how;
+        return out;
+    }
+
+    // Writes `text` as "main.ini" and parses it.
+    Parsed ParseText(const std::string& text, const ParseOptions& options = {}) {
+        Write("main.ini", text);
+        return Parse("main.ini", options);
+    }
+
+    ScriptFolder folder_;
+};
+
+// One full report on 'ERRR' as ReportError writes it.
+inline std::string Report(const std::string& message, const std::string& file, int line,
+                          const std::string& excerpt) {
+    return "[CBLParse] " + message + ": in file '" + file + "' in line " + std::to_string(line) +
+           "\n" + excerpt + "\n";
+}
+
+}  // namespace script_test

@@ -1,0 +1,243 @@
+// cblparse_options.cpp - reading cblparse's options.
+#include "tools/cblparse_options.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool IsWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// A name the script can write after '%': what the parser's word reader accepts.
+bool IsVariableName(const std::string& name) {
+    if (name.empty() || name.size() >= kIdentifierSize) return false;
+    for (char c : name) {
+        if (!IsWordChar(c)) return false;
+    }
+    return true;
+}
+
+bool ReadIntValue(const std::string& text, int* out) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != 0 || value < INT32_MIN || value > INT32_MAX) return false;
+    *out = static_cast<int>(value);
+    return true;
+}
+
+bool ReadFloatValue(const std::string& text, float* out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    // Out-of-range values come back as +-inf or 0 with ERANGE; both are fine
+    // stand-ins for what the user wrote, so errno is not looked at.
+    const float value = std::strtof(text.c_str(), &end);
+    if (*end != 0) return false;
+    *out = value;
+    return true;
+}
+
+// "X,Y,Z" (count 3) or "X,Y,Z,W" (count 4).
+bool ReadFloatList(const std::string& text, std::size_t count, float* out) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t comma = text.find(',', start);
+        const bool last = i + 1 == count;
+        if (last != (comma == std::string::npos)) return false;
+        const std::string item = text.substr(start, last ? std::string::npos : comma - start);
+        if (!ReadFloatValue(item, &out[i])) return false;
+        start = comma + 1;
+    }
+    return true;
+}
+
+// Splits "NAME=VALUE" at the first '='.
+bool SplitAssignment(const std::string& text, std::string* name, std::string* value) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos) return false;
+    *name = text.substr(0, equals);
+    *value = text.substr(equals + 1);
+    return true;
+}
+
+// Reads the argument of one variable option; false with `problem` set on error.
+bool AddVariable(const std::string& option, const std::string& argument, VariableTable* table,
+                 std::string* problem) {
+    std::string name;
+    std::string value;
+    if (!SplitAssignment(argument, &name, &value)) {
+        *problem = option + " expects NAME=VALUE, not '" + argument + "'";
+        return false;
+    }
+    char member = 0;
+    if (option == "--float") {
+        const std::size_t dot = name.find('.');
+        if (dot != std::string::npos) {
+            const std::string suffix = name.substr(dot + 1);
+            if (suffix.size() != 1 || !IsWordChar(suffix[0])) {
+                *problem = "--float member must be one letter, digit or '_': '" + name + "'";
+                return false;
+            }
+            member = suffix[0];
+            name.resize(dot);
+        }
+    }
+    if (!IsVariableName(name)) {
+        *problem = option + ": '" + name + "' is not a variable name (1 to " +
+                   std::to_string(kIdentifierSize - 1) + " of A-Z, a-z, 0-9, _)";
+        return false;
+    }
+    bool ok = false;
+    if (option == "--int") {
+        int v = 0;
+        ok = ReadIntValue(value, &v);
+        if (ok) table->ints[name] = v;
+    } else if (option == "--float") {
+        float v = 0;
+        ok = ReadFloatValue(value, &v);
+        if (ok) table->floats[{name, member}] = v;
+    } else if (option == "--vec3") {
+        std::array<float, 3> v{};
+        ok = ReadFloatList(value, 3, v.data());
+        if (ok) table->vec3s[name] = v;
+    } else if (option == "--vec4") {
+        std::array<float, 4> v{};
+        ok = ReadFloatList(value, 4, v.data());
+        if (ok) table->vec4s[name] = v;
+    } else {  // --string
+        ok = value.size() <= kMaxStringVariableLength && value.find('\0') == std::string::npos;
+        if (ok) table->strings[name] = value;
+        if (!ok) {
+            *problem =
+                "--string value longer than " + std::to_string(kMaxStringVariableLength) + " bytes";
+            return false;
+        }
+    }
+    if (!ok) *problem = option + ": '" + value + "' is not a valid value";
+    return ok;
+}
+
+bool IsVariableOption(const std::string& arg) {
+    return arg == "--int" || arg == "--float" || arg == "--vec3" || arg == "--vec4" ||
+           arg == "--string";
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv, Options* options,
+                             std::string* problem) {
+    std::vector<std::string> files;
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
+            files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_done = true;
+        } else if (arg == "--help" || arg == "-h") {
+            return CommandLine::kHelp;
+        } else if (arg == "--debug") {
+            options->debug = true;
+        } else if (arg == "--print") {
+            options->print = true;
+        } else if (arg == "--root" || arg == "-o" || IsVariableOption(arg)) {
+            if (i + 1 >= argc) {
+                *problem = arg + " needs an argument";
+                return CommandLine::kUsageError;
+            }
+            const std::string value = argv[++i];
+            if (arg == "--root") {
+                if (value.empty()) {
+                    *problem = "--root needs a folder";
+                    return CommandLine::kUsageError;
+                }
+                options->root = value;
+            } else if (arg == "-o") {
+                if (value.empty()) {
+                    *problem = "-o needs a file name or '-'";
+                    return CommandLine::kUsageError;
+                }
+                options->has_output = true;
+                options->output = value;
+            } else if (!AddVariable(arg, value, &options->variables, problem)) {
+                return CommandLine::kUsageError;
+            }
+        } else {
+            *problem = "unknown option '" + arg + "'";
+            return CommandLine::kUsageError;
+        }
+    }
+    if (files.size() != 1) {
+        *problem = files.empty() ? "no FILE given" : "more than one FILE given";
+        return CommandLine::kUsageError;
+    }
+    options->file = files[0];
+    if (options->print && options->has_output && options->output == "-") {
+        *problem = "--print and -o - would both write to standard output";
+        return CommandLine::kUsageError;
+    }
+    return CommandLine::kRun;
+}
+
+const char* HelpText() {
+    return R"(Usage: cblparse [OPTIONS] FILE
+
+Parses the CBLParse script FILE with every file it includes, as the game does
+with its configuration file, and prints or writes the resulting keyword tree.
+
+Options:
+  --root DIR           mount DIR as the only data source (default: the current
+                       folder); FILE and include names are looked up there, and
+                       a name not found there is read from disk as given
+  --int NAME=V         int variable %NAME (signed 32-bit decimal)
+  --float NAME=V       float variable %NAME, answering for any member (%NAME.x)
+  --float NAME.M=V     float variable %NAME.M for the one member letter M only;
+                       preferred over NAME=V for that member
+  --vec3 NAME=X,Y,Z    vec3 variable %NAME
+  --vec4 NAME=X,Y,Z,W  vec4 variable %NAME
+  --string NAME=TEXT   string variable %NAME (at most 255 bytes)
+  --debug              also trace every include on standard error
+  -o OUT               write the tree in the tagged binary form to OUT
+                       ('-' for standard output)
+  --print              print the tree readably on standard output; the default
+                       when -o is not given (with -o FILE, both happen)
+  -h, --help           show this text
+  --                   ends the options
+
+Variables: without any variable option the parser gets no variables (exactly
+as the game's configuration file is read), and every %NAME in a script is a
+fatal error. With at least one, %NAME is looked up among the names given for
+the type being read, compared exactly (case matters). An int or string that is
+not given is a fatal error; a float, vec3 or vec4 that is not given gives a
+warning and reads as zeros. Later options replace earlier ones of the same name.
+
+Printed form: one keyword a line as name(value, ...), the keywords of its
+block below it indented by two more spaces. Values are in script syntax: ints;
+floats with a '.' (nan, inf and -inf, which have no literal, as those words);
+"strings" with \" \\ \t and \n (for CR LF) escaped, other characters as they
+are; vectors as [x, y, z] and [x, y, z, w]. A value read from a variable is
+followed by /* %NAME */, or /* %NAME.M */ with its member.
+
+Messages: every piece the parser logs on 'ERRR' (errors, warnings, and the
+final "Parser: cant parse file" line) and, with --debug, on 'CLOG' (the include
+trace) goes to standard error exactly as formatted, nothing added. Problems of
+cblparse itself are written as "cblparse: ..." lines.
+
+Exit status:
+  0  the parse ended without a fatal error. The tree is printed and/or written;
+     an empty tree prints nothing and writes nothing: OUT is created empty (the
+     binary form has no empty list, so not even the end tag is written).
+  1  a fatal error stopped the parse: standard error ends with the line
+     "Parser: cant parse file 'FILE'"; nothing is printed and OUT is not touched.
+  2  usage error, or FILE cannot be read.
+  3  OUT cannot be opened or written.
+)";
+}

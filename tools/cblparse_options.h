@@ -1,0 +1,33 @@
+// cblparse_options.h - cblparse's options.
+//
+// Contract:
+// - ParseCommandLine reads argv[1..] into Options, or says that help was asked
+//   for, or gives a one-line reason for a usage error. It never exits.
+// - Options come in the form "--name VALUE" (two arguments); "--" ends the
+//   options; exactly one FILE is required.
+// - Variable names are script identifiers (1 to 39 of A-Z, a-z, 0-9, '_'); a
+//   float member is one such character. Numbers must be read whole: ints in
+//   the signed 32-bit range, floats as strtof reads them (nan and inf too).
+#pragma once
+
+#include <string>
+
+#include "tools/variables.h"
+
+struct Options {
+    std::string root = ".";
+    std::string file;
+    bool debug = false;
+    bool print = false;  // --print given
+    bool has_output = false;
+    std::string output;  // -o OUT; "-" is standard output
+    VariableTable variables;
+};
+
+enum class CommandLine { kRun, kHelp, kUsageError };
+
+CommandLine ParseCommandLine(int argc, const char* const* argv, Options* options,
+                             std::string* problem);
+
+// The text that --help prints.
+const char* HelpText();
