@@ -1,13 +1,16 @@
 // cblparse.cpp - command-line front end of the script parser: parses one
-// script with everything it includes and prints or writes the keyword tree.
+// script with everything it includes (or reads one binary dump) and prints or
+// writes the keyword tree.
 // See HelpText() in command_line.cpp for the whole behaviour.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -17,7 +20,9 @@
 #include "tools/cblparse_options.h"
 #include "imports/filesystem_api.h"
 #include "platform/standins/filesystem/log_control.h"
+#include "parser/binary_reader.h"
 #include "parser/cblparse.h"
+#include "tools/json_printer.h"
 #include "tools/tree_printer.h"
 
 namespace {
@@ -31,6 +36,9 @@ constexpr int kExitOutput = 3;
 // The flag word cblparse mounts its root with; the stand-in library records it
 // without giving it a meaning.
 constexpr int kRootSourceFlags = 1;
+
+// How much of a binary dump one read takes.
+constexpr std::size_t kReadChunk = 64 * 1024;
 
 void Complain(const std::string& text) {
     std::fprintf(stderr, "cblparse: %s\n", text.c_str());
@@ -72,8 +80,69 @@ bool WriteBinaryTo(const CBLPARSE_KEYWORD* tree, const std::string& output) {
 struct TreeDeleter {
     void operator()(CBLPARSE_KEYWORD* tree) const { delete tree; }
 };
+using TreeOwner = std::unique_ptr<CBLPARSE_KEYWORD, TreeDeleter>;
+
+// Writes the tree to OUT when -o is given and prints it in the form asked for;
+// gives the exit status.
+int Emit(const CBLPARSE_KEYWORD* tree, const Options& options) {
+    int status = kExitParsed;
+    if (options.has_output && !WriteBinaryTo(tree, options.output)) status = kExitOutput;
+    if (options.print || options.json || !options.has_output) {
+        (options.json ? PrintJsonTree : PrintTree)(tree, stdout);
+        if (!FinishStream(stdout, "standard output")) status = kExitOutput;
+    }
+    return status;
+}
+
+// The whole of the file `path` on disk; false with `reason` set when it cannot
+// be read (a dump too big for memory included).
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes,
+                   std::string* reason) {
+    FILE* stream = std::fopen(path.c_str(), "rb");
+    if (!stream) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    std::vector<unsigned char> chunk(kReadChunk);
+    bool ok = true;
+    try {
+        std::size_t n;
+        while ((n = std::fread(chunk.data(), 1, chunk.size(), stream)) > 0) {
+            bytes->insert(bytes->end(), chunk.data(), chunk.data() + n);
+        }
+        if (std::ferror(stream)) {
+            *reason = std::strerror(errno);
+            ok = false;
+        }
+    } catch (const std::bad_alloc&) {
+        *reason = "out of memory";
+        ok = false;
+    }
+    std::fclose(stream);
+    return ok;
+}
+
+// --read-binary: the dump is read whole and checked before anything is
+// printed or OUT is opened, so a malformed one leaves both alone.
+int RunDump(const Options& options) {
+    std::vector<unsigned char> bytes;
+    std::string reason;
+    if (!ReadWholeFile(options.file, &bytes, &reason)) {
+        Complain("cannot read '" + options.file + "': " + reason);
+        return kExitUsage;
+    }
+    const BinaryReadResult read = ReadBinary(bytes.data(), bytes.size());
+    if (!read.ok) {
+        Complain("'" + options.file + "' is not a well-formed binary dump: " + read.error +
+                 " at offset " + std::to_string(read.offset));
+        return kExitParseError;
+    }
+    const TreeOwner tree(read.list);
+    return Emit(tree.get(), options);
+}
 
 int Run(Options& options) {
+    if (options.read_binary) return RunDump(options);
     std::error_code ec;
     if (!std::filesystem::is_directory(options.root, ec)) {
         Complain("--root '" + options.root + "' is not a folder");
@@ -93,7 +162,7 @@ int Run(Options& options) {
     void* varlist = options.variables.empty() ? nullptr : &options.variables;
     const CBLPARSE_CALLBACKS callbacks = varlist ? VariableCallbacks() : CBLPARSE_CALLBACKS{};
     CBLPARSE_OUTCOME outcome = CBLPARSE_OUTCOME::PARSED;
-    std::unique_ptr<CBLPARSE_KEYWORD, TreeDeleter> tree(
+    TreeOwner tree(
         ParseScriptFileWith(options.file.c_str(), options.debug, varlist, callbacks, &outcome));
 
     int status = kExitParsed;
@@ -103,13 +172,7 @@ int Run(Options& options) {
     } else if (outcome == CBLPARSE_OUTCOME::PARSE_ERROR) {
         status = kExitParseError;
     } else {
-        if (options.has_output && !WriteBinaryTo(tree.get(), options.output)) {
-            status = kExitOutput;
-        }
-        if (options.print || !options.has_output) {
-            PrintTree(tree.get(), stdout);
-            if (!FinishStream(stdout, "standard output")) status = kExitOutput;
-        }
+        status = Emit(tree.get(), options);
     }
     tree.reset();
     fs::shutdown();

@@ -128,6 +128,26 @@ bool IsVariableOption(const std::string& arg) {
            arg == "--string";
 }
 
+// Keeps the first option that only a script can use, for --read-binary's check.
+void NoteScriptOption(const std::string& arg, Options* options) {
+    if (options->script_option.empty()) options->script_option = arg;
+}
+
+// The rules of --json and --read-binary, checked after the older ones so that
+// a command line that was refused before gets the same message.
+bool CheckNewModes(const Options& options, std::string* problem) {
+    if (options.print && options.json) {
+        *problem = "--print and --json exclude each other";
+    } else if (options.json && options.has_output && options.output == "-") {
+        *problem = "--json and -o - would both write to standard output";
+    } else if (options.read_binary && !options.script_option.empty()) {
+        *problem = options.script_option + " does not apply to --read-binary";
+    } else {
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv, Options* options,
@@ -146,9 +166,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, Options* options
             return CommandLine::kHelp;
         } else if (arg == "--debug") {
             options->debug = true;
+            NoteScriptOption(arg, options);
         } else if (arg == "--print") {
             options->print = true;
+        } else if (arg == "--json") {
+            options->json = true;
+        } else if (arg == "--read-binary") {
+            options->read_binary = true;
         } else if (arg == "--root" || arg == "-o" || IsVariableOption(arg)) {
+            if (arg != "-o") NoteScriptOption(arg, options);
             if (i + 1 >= argc) {
                 *problem = arg + " needs an argument";
                 return CommandLine::kUsageError;
@@ -184,14 +210,17 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, Options* options
         *problem = "--print and -o - would both write to standard output";
         return CommandLine::kUsageError;
     }
-    return CommandLine::kRun;
+    return CheckNewModes(*options, problem) ? CommandLine::kRun : CommandLine::kUsageError;
 }
 
 const char* HelpText() {
     return R"(Usage: cblparse [OPTIONS] FILE
+       cblparse --read-binary [--print | --json] [-o OUT] FILE
 
 Parses the CBLParse script FILE with every file it includes, as the game does
 with its configuration file, and prints or writes the resulting keyword tree.
+With --read-binary, FILE is a tree in the binary form instead (as -o writes
+it), which is read back and printed or written again.
 
 Options:
   --root DIR           mount DIR as the only data source (default: the current
@@ -208,7 +237,12 @@ Options:
   -o OUT               write the tree in the tagged binary form to OUT
                        ('-' for standard output)
   --print              print the tree readably on standard output; the default
-                       when -o is not given (with -o FILE, both happen)
+                       when neither -o nor --json is given (with -o FILE, both
+                       happen)
+  --json               print the tree as JSON on standard output instead (with
+                       -o FILE, both happen); excludes --print
+  --read-binary        FILE is a binary dump, read from disk as named; --root,
+                       --debug and the variable options do not apply to it
   -h, --help           show this text
   --                   ends the options
 
@@ -226,6 +260,14 @@ floats with a '.' (nan, inf and -inf, which have no literal, as those words);
 are; vectors as [x, y, z] and [x, y, z, w]. A value read from a variable is
 followed by /* %NAME */, or /* %NAME.M */ with its member.
 
+JSON form: an array of the keywords, each {"name", "params", "children"}; a
+value is {"type", "value"}, with "variable" and "member" when it has them.
+Floats read back to the same bits; NaN and the infinities are the strings
+"nan", "inf" and "-inf". An empty tree is []. docs/cblparse-json.md has it all.
+
+Binary form: it holds no member codes, and an empty string is written as no
+text; a tree read back with --read-binary shows /* %NAME */ for /* %NAME.M */.
+
 Messages: every piece the parser logs on 'ERRR' (errors, warnings, and the
 final "Parser: cant parse file" line) and, with --debug, on 'CLOG' (the include
 trace) goes to standard error exactly as formatted, nothing added. Problems of
@@ -233,10 +275,14 @@ cblparse itself are written as "cblparse: ..." lines.
 
 Exit status:
   0  the parse ended without a fatal error. The tree is printed and/or written;
-     an empty tree prints nothing and writes nothing: OUT is created empty (the
-     binary form has no empty list, so not even the end tag is written).
+     an empty tree prints nothing ([] with --json) and writes nothing: OUT is
+     created empty (the binary form has no empty list, so not even the end tag
+     is written).
   1  a fatal error stopped the parse: standard error ends with the line
      "Parser: cant parse file 'FILE'"; nothing is printed and OUT is not touched.
+     With --read-binary: FILE is not a well-formed binary dump; the line
+     "cblparse: ..." names the fault and the offset where reading stopped,
+     nothing is printed and OUT is not touched.
   2  usage error, or FILE cannot be read.
   3  OUT cannot be opened or written.
 )";

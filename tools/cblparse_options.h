@@ -8,6 +8,10 @@
 // - Variable names are script identifiers (1 to 39 of A-Z, a-z, 0-9, '_'); a
 //   float member is one such character. Numbers must be read whole: ints in
 //   the signed 32-bit range, floats as strtof reads them (nan and inf too).
+// - --print and --json exclude each other, and neither goes with -o -.
+// - With --read-binary, FILE is a binary dump read from disk as named; the
+//   options that only mean something for a script (--root, --debug and the
+//   variables) are usage errors.
 #pragma once
 
 #include <string>
@@ -19,6 +23,11 @@ struct Options {
     std::string file;
     bool debug = false;
     bool print = false;  // --print given
+    bool json = false;  // --json given
+    // --read-binary given: FILE is a binary dump.
+    bool read_binary = false;
+    // The first option given that only means something for a script.
+    std::string script_option;
     bool has_output = false;
     std::string output;  // -o OUT; "-" is standard output
     VariableTable variables;

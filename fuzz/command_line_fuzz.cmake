@@ -1,1 +1,0 @@
-hm_fuzz_target(command_line launcher_steps)

@@ -1,1 +1,0 @@
-hm_fuzz_target(parse parser filesystem)

@@ -1,1 +1,0 @@
-hm_fuzz_target(registry launcher_steps win32_posix)
