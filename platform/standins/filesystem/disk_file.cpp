@@ -16,19 +16,19 @@ bool is_disk_file(const std::string& path) {
 ReadResult read_disk_file(const std::string& path, FileBytes& out) {
     std::error_code ec;
     const std::filesystem::path p(path);
-    if (!std::filesystem::is_regular_file(p, ec)) return ReadResult::missing;
+    if (!std::filesystem::is_regular_file(p, ec)) return ReadResult::kMissing;
     const std::uintmax_t size = std::filesystem::file_size(p, ec);
-    if (ec) return ReadResult::failed;
-    if (size > fs_limits::kMaxScriptBytes) return ReadResult::too_large;
+    if (ec) return ReadResult::kFailed;
+    if (size > fs_limits::kMaxScriptBytes) return ReadResult::kTooLarge;
 
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return ReadResult::failed;
+    if (!f) return ReadResult::kFailed;
     // One block of exactly the file's size (one byte for an empty file, so
     // that a readable empty file is told apart from a failed allocation).
     auto* block = static_cast<unsigned char*>(heap_alloc(size ? std::size_t(size) : 1));
     if (!block) {
         std::fclose(f);
-        return ReadResult::failed;
+        return ReadResult::kFailed;
     }
     const std::size_t got = std::fread(block, 1, std::size_t(size), f);
     const bool error = std::ferror(f) != 0;
@@ -36,10 +36,10 @@ ReadResult read_disk_file(const std::string& path, FileBytes& out) {
     if (error || got != size) {
         // Shrunk or failed under us: better no text than a silently short one.
         heap_free(block);
-        return ReadResult::failed;
+        return ReadResult::kFailed;
     }
     out.adopt(block, got);
-    return ReadResult::ok;
+    return ReadResult::kOk;
 }
 
 }  // namespace fs_src

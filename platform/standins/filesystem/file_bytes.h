@@ -12,10 +12,10 @@
 namespace fs_src {
 
 enum class ReadResult {
-    ok,
-    missing,    // no such file: the caller tries elsewhere or gives up quietly
-    too_large,  // over fs_limits::kMaxScriptBytes
-    failed,     // exists but cannot be read (I/O error, corrupt entry, no memory)
+    kOk,
+    kMissing,   // no such file: the caller tries elsewhere or gives up quietly
+    kTooLarge,  // over fs_limits::kMaxScriptBytes
+    kFailed,    // exists but cannot be read (I/O error, corrupt entry, no memory)
 };
 
 class FileBytes {

@@ -14,19 +14,6 @@
 
 namespace {
 
-// What init was told. The stand-in writes nothing, so none of it is used yet;
-// it is kept for the day a cache or a write directory is needed.
-struct InitSettings {
-    std::string write_dir;
-    int mode = 0;
-    std::string cache;
-};
-InitSettings g_settings;
-
-std::string or_empty(const char* s) {
-    return s ? std::string(s) : std::string();
-}
-
 // ".pak" and ".mpak", in any case.
 bool has_archive_suffix(const std::string& path) {
     const std::string low = fs_names::lower_ascii(path);
@@ -53,10 +40,8 @@ void log_error(const char* what, const char* name) {
 namespace fs {
 
 bool init(const char* write_dir, int mode, const char* cache, bool a, bool b) {
+    // The stand-in writes nothing and keeps no cache: the call is only traced.
     fs_trace::Line("fs::init").text(write_dir).number(mode).text(cache).flag(a).flag(b).write();
-    g_settings.write_dir = or_empty(write_dir);
-    g_settings.mode = mode;
-    g_settings.cache = or_empty(cache);
     return true;
 }
 
@@ -76,13 +61,13 @@ bool add_source(const char* path, int flags) {
     std::string why;
     auto archive = fs_src::make_zip_source(given, flags, &status, &why);
     switch (status) {
-        case fs_src::ArchiveOpen::ok:
+        case fs_src::ArchiveOpen::kOk:
             fs_src::source_list().add(std::move(archive));
             return true;
-        case fs_src::ArchiveOpen::missing:
+        case fs_src::ArchiveOpen::kMissing:
             return true;
-        case fs_src::ArchiveOpen::unsupported:
-        case fs_src::ArchiveOpen::unreadable:
+        case fs_src::ArchiveOpen::kUnsupported:
+        case fs_src::ArchiveOpen::kUnreadable:
             if (unsigned level = _CLFilter(kChannelERRR)) {
                 _CLog(kChannelERRR, level, "[filesystem] cannot open archive '%s': %s\n", path,
                       why.c_str());
@@ -95,27 +80,27 @@ bool add_source(const char* path, int flags) {
 wchar16* load_wide_string(const char* file_name) {
     const fs_src::Found found = fs_src::source_list().find(file_name);
     fs_src::FileBytes bytes;
-    fs_src::ReadResult result = fs_src::ReadResult::missing;
+    fs_src::ReadResult result = fs_src::ReadResult::kMissing;
     switch (found.where) {
-        case fs_src::Found::Where::nowhere:
+        case fs_src::Found::Where::kNowhere:
             return nullptr;
-        case fs_src::Found::Where::in_source:
-        case fs_src::Found::Where::rooted_in_source:
+        case fs_src::Found::Where::kInSource:
+        case fs_src::Found::Where::kRootedInSource:
             result = found.source->read(found.relative, bytes);
             break;
-        case fs_src::Found::Where::on_disk:
+        case fs_src::Found::Where::kOnDisk:
             result = fs_src::read_disk_file(found.disk_path, bytes);
             break;
     }
     switch (result) {
-        case fs_src::ReadResult::ok:
+        case fs_src::ReadResult::kOk:
             break;
-        case fs_src::ReadResult::missing:  // vanished between lookup and read
+        case fs_src::ReadResult::kMissing:  // vanished between lookup and read
             return nullptr;
-        case fs_src::ReadResult::too_large:
+        case fs_src::ReadResult::kTooLarge:
             log_error("file larger than the script limit:", file_name);
             return nullptr;
-        case fs_src::ReadResult::failed:
+        case fs_src::ReadResult::kFailed:
             log_error("cannot read", file_name);
             return nullptr;
     }
@@ -127,7 +112,7 @@ const string_base root_path(const char* file_name) {
     if (!file_name || !*file_name) return result;
     const fs_src::Found found = fs_src::source_list().find(file_name);
     std::string rooted;
-    if (found.where == fs_src::Found::Where::in_source) {
+    if (found.where == fs_src::Found::Where::kInSource) {
         const std::string& root = found.source->given();
         rooted = root;
         if (!root.empty() && !fs_names::is_separator(root.back())) rooted += '/';
@@ -136,7 +121,7 @@ const string_base root_path(const char* file_name) {
         // Rooted names already hold their root; the rest are kept as given.
         rooted = file_name;
     }
-    if (rooted.size() > 0xFFFFFFFEu) return result;
+    if (rooted.size() > fs_limits::kMaxRootPathLength) return result;
     auto* block = static_cast<char*>(heap_alloc(rooted.size() + 1));
     if (!block) return result;  // out of memory: the empty record
     std::memcpy(block, rooted.c_str(), rooted.size() + 1);

@@ -20,9 +20,9 @@ public:
     }
     ReadResult read(const std::string& relative, FileBytes& out) const override {
         auto it = files_.find(relative);
-        if (it == files_.end()) return ReadResult::missing;
+        if (it == files_.end()) return ReadResult::kMissing;
         out.view(it->second.data(), it->second.size());
-        return ReadResult::ok;
+        return ReadResult::kOk;
     }
 
     std::map<std::string, std::vector<unsigned char>> files_;

@@ -36,8 +36,8 @@ private:
 // A folder on disk, looked up on every call: it may appear after it was added.
 std::unique_ptr<Source> make_folder_source(const std::string& given, int flags);
 
-enum class ArchiveOpen { ok, missing, unsupported, unreadable };
-// A zip archive (".pak", ".mpak"), opened and indexed once. Null unless `ok`;
+enum class ArchiveOpen { kOk, kMissing, kUnsupported, kUnreadable };
+// A zip archive (".pak", ".mpak"), opened and indexed once. Null unless kOk;
 // `why` gets the reason of an unreadable archive.
 std::unique_ptr<Source> make_zip_source(const std::string& given, int flags, ArchiveOpen* status,
                                         std::string* why);

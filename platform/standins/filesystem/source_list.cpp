@@ -27,7 +27,7 @@ Found SourceList::find(const char* name) const {
         std::string_view inside;
         if (!fs_names::split_rooted(normal, s->root(), &inside)) continue;
         if (!fs_names::clean_relative(inside, &relative) || !s->has(relative)) continue;
-        found.where = Found::Where::rooted_in_source;
+        found.where = Found::Where::kRootedInSource;
         found.source = s;
         found.relative = relative;
         return found;
@@ -35,7 +35,7 @@ Found SourceList::find(const char* name) const {
     if (!fs_names::is_absolute(normal) && fs_names::clean_relative(normal, &relative)) {
         for (const Source* s : order) {
             if (!s->has(relative)) continue;
-            found.where = Found::Where::in_source;
+            found.where = Found::Where::kInSource;
             found.source = s;
             found.relative = relative;
             return found;
@@ -43,7 +43,7 @@ Found SourceList::find(const char* name) const {
     }
     std::string disk = fs_names::disk_name(name);
     if (is_disk_file(disk)) {
-        found.where = Found::Where::on_disk;
+        found.where = Found::Where::kOnDisk;
         found.disk_path = std::move(disk);
     }
     return found;

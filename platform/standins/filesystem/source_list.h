@@ -34,11 +34,11 @@
 namespace fs_src {
 
 struct Found {
-    enum class Where { nowhere, in_source, rooted_in_source, on_disk };
-    Where where = Where::nowhere;
+    enum class Where { kNowhere, kInSource, kRootedInSource, kOnDisk };
+    Where where = Where::kNowhere;
     const Source* source = nullptr;
     std::string relative;   // inside `source`
-    std::string disk_path;  // for on_disk
+    std::string disk_path;  // for kOnDisk
 };
 
 class SourceList {

@@ -48,20 +48,20 @@ public:
 
     ReadResult read(const std::string& relative, FileBytes& out) const override {
         zip_uint64_t index;
-        if (!find(relative, &index)) return ReadResult::missing;
+        if (!find(relative, &index)) return ReadResult::kMissing;
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(archive_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
-            return ReadResult::failed;
+            return ReadResult::kFailed;
         }
-        if (st.size > fs_limits::kMaxScriptBytes) return ReadResult::too_large;
+        if (st.size > fs_limits::kMaxScriptBytes) return ReadResult::kTooLarge;
         const std::size_t size = std::size_t(st.size);
         auto* block = static_cast<unsigned char*>(heap_alloc(size ? size : 1));
-        if (!block) return ReadResult::failed;
+        if (!block) return ReadResult::kFailed;
         zip_file_t* file = zip_fopen_index(archive_, index, 0);
         if (!file) {
             heap_free(block);
-            return ReadResult::failed;
+            return ReadResult::kFailed;
         }
         std::size_t got = 0;
         while (got < size) {
@@ -75,10 +75,10 @@ public:
         zip_fclose(file);
         if (got != size || tail != 0) {
             heap_free(block);
-            return ReadResult::failed;
+            return ReadResult::kFailed;
         }
         out.adopt(block, size);
-        return ReadResult::ok;
+        return ReadResult::kOk;
     }
 
 private:
@@ -104,7 +104,7 @@ std::unique_ptr<Source> make_zip_source(const std::string& given, int flags, Arc
                                         std::string* why) {
     const std::string path = fs_names::disk_name(given);
     if (!is_disk_file(path)) {
-        *status = ArchiveOpen::missing;
+        *status = ArchiveOpen::kMissing;
         return nullptr;
     }
     int error = 0;
@@ -114,10 +114,10 @@ std::unique_ptr<Source> make_zip_source(const std::string& given, int flags, Arc
         zip_error_init_with_code(&ze, error);
         *why = zip_error_strerror(&ze);
         zip_error_fini(&ze);
-        *status = ArchiveOpen::unreadable;
+        *status = ArchiveOpen::kUnreadable;
         return nullptr;
     }
-    *status = ArchiveOpen::ok;
+    *status = ArchiveOpen::kOk;
     return std::make_unique<ZipSource>(given, flags, archive);
 }
 
@@ -126,11 +126,11 @@ std::unique_ptr<Source> make_zip_source(const std::string& given, int flags, Arc
 std::unique_ptr<Source> make_zip_source(const std::string& given, int, ArchiveOpen* status,
                                         std::string* why) {
     if (!is_disk_file(fs_names::disk_name(given))) {
-        *status = ArchiveOpen::missing;
+        *status = ArchiveOpen::kMissing;
         return nullptr;
     }
     *why = "archives are not supported by this build";
-    *status = ArchiveOpen::unsupported;
+    *status = ArchiveOpen::kUnsupported;
     return nullptr;
 }
 
