@@ -15,7 +15,7 @@ constexpr std::chrono::nanoseconds kFramePeriod{1000000000 / kFramesPerSecond};
 // What the demo game posts to its thread's queue.
 constexpr UINT kDemoMessage = WM_USER;
 
-void warn_rejected(const std::string& word) {
+void WarnRejected(const std::string& word) {
     if (unsigned level = _CLFilter(kChannelERRR))
         _CLog(kChannelERRR, level, "demo game: option '%s' not understood, ignored\n",
               word.c_str());
@@ -34,7 +34,7 @@ int DemoGame::Initialize(char* command_line, int show_command, HICON icon, unsig
         .write();
     std::vector<std::string> rejected;
     options_ = ReadOptions(command_line, &rejected);
-    for (const std::string& word : rejected) warn_rejected(word);
+    for (const std::string& word : rejected) WarnRejected(word);
     if (options_.fail_code != 0) return options_.fail_code;
     next_frame_ = std::chrono::steady_clock::now();
     PostMessages();
@@ -47,7 +47,7 @@ void DemoGame::OnPaint() {
     // The launcher calls OnPaint only when its queue is empty; say so if not.
     MSG waiting;
     if (PeekMessageA(&waiting, nullptr, 0, 0, PM_NOREMOVE) && waiting.message != WM_QUIT)
-        engine_trace::note("demo game: OnPaint while message %u waits", waiting.message);
+        engine_trace::Note("demo game: OnPaint while message %u waits", waiting.message);
     if (quit_posted_) return;  // the run is over; nothing left to draw
 
     WaitForFrameTurn();
@@ -60,7 +60,7 @@ void DemoGame::OnPaint() {
 void DemoGame::PostMessages() {
     for (int i = 0; i < options_.posts_per_frame; ++i) {
         if (!PostMessageA(nullptr, kDemoMessage, WPARAM(i), 0)) {
-            engine_trace::note("demo game: PostMessageA failed");
+            engine_trace::Note("demo game: PostMessageA failed");
             return;
         }
     }

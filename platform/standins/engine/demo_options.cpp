@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/standins/engine/engine_limits.h"
+
 namespace demo {
 namespace {
 
 // The whole of `text` as an int in [low, high].
-bool parse_int(const std::string& text, long low, long high, int* out) {
+bool ParseInt(const std::string& text, long low, long high, int* out) {
     if (text.empty()) return false;
     char* end = nullptr;
     errno = 0;
@@ -22,7 +24,7 @@ bool parse_int(const std::string& text, long low, long high, int* out) {
 
 // "-name=value" or "-name": the value after '=' of `word` when it names
 // `option`; `has_value` tells which form it was.
-bool match(const std::string& word, const char* option, std::string* value, bool* has_value) {
+bool MatchOption(const std::string& word, const char* option, std::string* value, bool* has_value) {
     const std::size_t n = std::strlen(option);
     if (word.compare(0, n, option) != 0) return false;
     if (word.size() == n) {
@@ -49,18 +51,19 @@ Options ReadOptions(const char* arguments, std::vector<std::string>* rejected) {
         std::string value;
         bool has_value = false;
         bool ok = true;
-        if (match(word, "-frames", &value, &has_value)) {
-            ok = has_value && parse_int(value, 0, kMaxFrames, &o.frames);
-        } else if (match(word, "-exit", &value, &has_value)) {
-            ok = has_value && parse_int(value, INT_MIN, INT_MAX, &o.exit_code);
-        } else if (match(word, "-fail_init", &value, &has_value)) {
+        if (MatchOption(word, "-frames", &value, &has_value)) {
+            ok = has_value && ParseInt(value, 0, engine_limits::kMaxFrames, &o.frames);
+        } else if (MatchOption(word, "-exit", &value, &has_value)) {
+            ok = has_value && ParseInt(value, INT_MIN, INT_MAX, &o.exit_code);
+        } else if (MatchOption(word, "-fail_init", &value, &has_value)) {
             int code = 1;
-            ok = !has_value || (parse_int(value, INT_MIN, INT_MAX, &code) && code != 0);
+            ok = !has_value || (ParseInt(value, INT_MIN, INT_MAX, &code) && code != 0);
             if (ok) o.fail_code = code;
-        } else if (match(word, "-post", &value, &has_value)) {
-            ok = has_value && parse_int(value, 0, kMaxPostsPerFrame, &o.posts_per_frame);
-        } else if (match(word, "-sigint_at", &value, &has_value)) {
-            ok = has_value && parse_int(value, 1, kMaxFrames, &o.sigint_at_frame);
+        } else if (MatchOption(word, "-post", &value, &has_value)) {
+            ok = has_value &&
+                 ParseInt(value, 0, engine_limits::kMaxPostsPerFrame, &o.posts_per_frame);
+        } else if (MatchOption(word, "-sigint_at", &value, &has_value)) {
+            ok = has_value && ParseInt(value, 1, engine_limits::kMaxFrames, &o.sigint_at_frame);
         }
         if (!ok && rejected) rejected->push_back(word);
     }

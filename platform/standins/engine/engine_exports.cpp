@@ -1,4 +1,5 @@
-// engine_exports.cpp - the ten operations of the demo engine library. Each
+// engine_exports.cpp - the demo engine library's exported functions
+// (engine_api.h); the game object's own methods are in demo_game.cpp. Each
 // call is traced on 'ENGN' (engine_trace.h); the game object is the demo game
 // for the class "Game" and none for any other class.
 #include <cerrno>
@@ -15,7 +16,7 @@ namespace {
 
 // The version this library reports; DEMO_ENGINE_VERSION (a decimal int)
 // reports another, so that the launcher's version guard can be tried.
-int engine_version() {
+int EngineVersion() {
     const char* v = std::getenv("DEMO_ENGINE_VERSION");
     if (!v || !*v) return kExpectedEngineVersion;
     char* end = nullptr;
@@ -32,7 +33,7 @@ demo::DemoGame* g_game = nullptr;
 
 int GetEngineDllVersion() {
     engine_trace::Line("GetEngineDllVersion").write();
-    return engine_version();
+    return EngineVersion();
 }
 
 void ShowSplashscreen(HINSTANCE instance, int bitmap_id, int string_id, HICON icon) {

@@ -4,11 +4,9 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/standins/engine/engine_limits.h"
+
 namespace engine_trace {
-namespace {
-// Longest free-form note; longer ones are cut.
-constexpr std::size_t kNoteSize = 512;
-}  // namespace
 
 Line& Line::instance(HINSTANCE h) {
     if (!h) return word("null");
@@ -16,10 +14,10 @@ Line& Line::instance(HINSTANCE h) {
     return word(h == GetModuleHandleA(nullptr) ? "instance" : "handle");
 }
 
-void note(const char* format, ...) {
+void Note(const char* format, ...) {
     const unsigned level = _CLFilter(kChannelENGN);
     if (!level) return;
-    char text[kNoteSize];
+    char text[engine_limits::kNoteSize];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);

@@ -23,7 +23,7 @@ public:
 };
 
 // A free-form note of the demo game on 'ENGN' (a newline is added).
-void note(const char* format, ...)
+void Note(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif

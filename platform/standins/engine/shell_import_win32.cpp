@@ -1,5 +1,5 @@
-// shell_import_win32.cpp - engine.dll imports shell32.dll, as the maker's
-// engine does.
+// shell_import_win32.cpp - engine.dll imports shell32.dll, so that shell32
+// is loaded before the launcher looks for it.
 //
 // The launcher finds the shell's SHGetFolderPathA through
 // GetModuleHandleA("shell32.dll"), which never loads the module: it finds it

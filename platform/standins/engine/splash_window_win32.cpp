@@ -4,15 +4,12 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/standins/engine/engine_limits.h"
 #include "platform/standins/engine/engine_trace.h"
 #include "resources/resource_ids.h"
 
 namespace {
 
-// Longest product name the title takes; the string resource is "Harrowmere".
-constexpr int kTitleChars = 128;
-// Upper bound of DEMO_SPLASH_MS, so a typo cannot hold the start for long.
-constexpr long kMaxHoldMs = 60000;
 // Slice of the hold between two paints of the splash.
 constexpr DWORD kHoldSliceMs = 10;
 
@@ -25,20 +22,20 @@ INT_PTR CALLBACK SplashProc(HWND, UINT message, WPARAM, LPARAM) {
     return message == WM_INITDIALOG ? TRUE : FALSE;
 }
 
-long hold_ms() {
+long HoldMs() {
     const char* v = std::getenv("DEMO_SPLASH_MS");
     if (!v || !*v) return 0;
     char* end = nullptr;
     errno = 0;
     const long n = std::strtol(v, &end, 10);
-    if (errno != 0 || *end != '\0' || n < 0 || n > kMaxHoldMs) return 0;
+    if (errno != 0 || *end != '\0' || n < 0 || n > engine_limits::kMaxHoldMs) return 0;
     return n;
 }
 
 // The window grows or shrinks to the picture and is centred on the work
 // area: the template's 211 x 147 dialog units depend on the font, the
 // picture's 500 x 300 pixels do not.
-void fit_to_picture(HWND window, HWND image, const BITMAP& info) {
+void FitToPicture(HWND window, HWND image, const BITMAP& info) {
     RECT frame{0, 0, info.bmWidth, info.bmHeight};
     AdjustWindowRectEx(&frame, DWORD(GetWindowLongPtrA(window, GWL_STYLE)), FALSE,
                        DWORD(GetWindowLongPtrA(window, GWL_EXSTYLE)));
@@ -60,20 +57,20 @@ void fit_to_picture(HWND window, HWND image, const BITMAP& info) {
 
 void ShowSplashWindow(HINSTANCE instance, int bitmap_id, int string_id, HICON icon) {
     if (g_splash) {
-        engine_trace::note("splash: already up");
+        engine_trace::Note("splash: already up");
         return;
     }
     HWND window =
         CreateDialogParamA(instance, MAKEINTRESOURCEA(HM_IDD_SPLASH), nullptr, SplashProc, 0);
     if (!window) {
-        engine_trace::note("splash: no dialog %d (error %lu)", HM_IDD_SPLASH, GetLastError());
+        engine_trace::Note("splash: no dialog %d (error %lu)", HM_IDD_SPLASH, GetLastError());
         return;
     }
     g_splash = window;
     g_shown_at = GetTickCount();
 
-    char title[kTitleChars] = "";
-    if (LoadStringA(instance, UINT(string_id), title, kTitleChars) > 0)
+    char title[engine_limits::kTitleChars] = "";
+    if (LoadStringA(instance, UINT(string_id), title, engine_limits::kTitleChars) > 0)
         SetWindowTextA(window, title);
     if (icon) {
         SendMessageA(window, WM_SETICON, ICON_BIG, LPARAM(icon));
@@ -86,20 +83,20 @@ void ShowSplashWindow(HINSTANCE instance, int bitmap_id, int string_id, HICON ic
     BITMAP info{};
     if (image && g_picture && GetObjectA(g_picture, sizeof info, &info)) {
         SendMessageA(image, STM_SETIMAGE, IMAGE_BITMAP, LPARAM(g_picture));
-        fit_to_picture(window, image, info);
+        FitToPicture(window, image, info);
     } else {
-        engine_trace::note("splash: no picture %d", bitmap_id);
+        engine_trace::Note("splash: no picture %d", bitmap_id);
     }
     ShowWindow(window, SW_SHOW);
     // Nobody pumps messages until the game runs: paint now.
     UpdateWindow(window);
-    engine_trace::note("splash: \"%s\" up, %ld x %ld, %d bpp", title, long(info.bmWidth),
+    engine_trace::Note("splash: \"%s\" up, %ld x %ld, %d bpp", title, long(info.bmWidth),
                        long(info.bmHeight), int(info.bmBitsPixel));
 }
 
 void HideSplashWindow() {
     if (!g_splash) return;
-    const long hold = hold_ms();
+    const long hold = HoldMs();
     while (long(GetTickCount() - g_shown_at) < hold) {
         // Only the splash's own messages: the thread's queue is the game's.
         MSG message;
@@ -110,5 +107,5 @@ void HideSplashWindow() {
     g_splash = nullptr;
     if (g_picture) DeleteObject(g_picture);
     g_picture = nullptr;
-    engine_trace::note("splash: down");
+    engine_trace::Note("splash: down");
 }
