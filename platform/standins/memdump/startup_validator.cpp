@@ -9,7 +9,7 @@ constexpr uint32_t kFirstGroup = 1;
 // Kind recorded for a problem filed under a group value never handed out.
 constexpr int kUnknownGroupKind = -1;
 
-std::string copy_of(const char* text) {
+std::string CopyOf(const char* text) {
     return text ? std::string(text) : std::string();
 }
 }  // namespace
@@ -36,8 +36,8 @@ void StartupValidator::AddProblem(uint32_t group, int severity, const char* loca
         p.group_kind = kUnknownGroupKind;
     }
     p.severity = severity;
-    p.location = copy_of(location);
-    p.text = copy_of(problem);
+    p.location = CopyOf(location);
+    p.text = CopyOf(problem);
     problems_.push_back(std::move(p));
 }
 
@@ -46,7 +46,7 @@ void StartupValidator::clear() {
     problems_.clear();
 }
 
-StartupValidator* install_startup_validator() {
+StartupValidator* InstallStartupValidator() {
     // Lives until the process ends, like the library's own collector would.
     static StartupValidator collector;
     g_StartupValidator = &collector;

@@ -1,8 +1,12 @@
 // startup_validator.h - the stand-in startup-problem collector.
 //
 // Keeps a copy of every problem it is given, grouped by title, and can list
-// them. Install one with `g_StartupValidator = &collector;` (tests) or through
-// install_startup_validator() (the launcher's process).
+// them. It owns its copies; it never writes a log or a dump.
+//
+// g_StartupValidator starts null and nothing in the launcher or the tools sets
+// it, so their runs report problems only on the log. Tests install a
+// collector, with `g_StartupValidator = &collector;` or through
+// InstallStartupValidator(), and put the previous value back.
 #pragma once
 
 #include <cstdint>
@@ -39,4 +43,4 @@ private:
 
 // Points g_StartupValidator at one process-wide collector (made on first call)
 // and returns it.
-HM_MEMDUMP_API StartupValidator* install_startup_validator();
+HM_MEMDUMP_API StartupValidator* InstallStartupValidator();

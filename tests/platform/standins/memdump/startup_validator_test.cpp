@@ -64,9 +64,9 @@ TEST(StartupValidator, ToleratesNullsAndUnknownGroups) {
 TEST(StartupValidator, NoCollectorUntilOneIsInstalled) {
     IStartupValidator* before = g_StartupValidator;
     EXPECT_EQ(before, nullptr);
-    StartupValidator* installed = install_startup_validator();
+    StartupValidator* installed = InstallStartupValidator();
     EXPECT_EQ(g_StartupValidator, installed);
-    EXPECT_EQ(install_startup_validator(), installed);  // one per process
+    EXPECT_EQ(InstallStartupValidator(), installed);  // one per process
     g_StartupValidator = before;
 }
 
