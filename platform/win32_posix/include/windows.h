@@ -1,5 +1,5 @@
 // windows.h - the subset of the Win32 API that the launcher and the demo
-// engine use, implemented for POSIX by the `win32` library.
+// engine use, implemented for POSIX by the `win32_posix` library.
 //
 // Contract:
 // - Names, types, constants and signatures are those of the real header, so

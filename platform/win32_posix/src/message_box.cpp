@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/win32_posix/src/win32_limits.h"
 #include "platform/win32_posix/src/win32_posix.h"
 
 namespace {
@@ -44,8 +45,6 @@ constexpr UINT kButtonMask = 0x0F;
 constexpr UINT kIconMask = 0xF0;
 constexpr UINT kDefaultButtonMask = 0xF00;
 constexpr UINT kDefaultButtonShift = 8;
-// Longest answer line read from a terminal.
-constexpr int kAnswerLineSize = 64;
 
 const char* icon_name(UINT type) {
     switch (type & kIconMask) {
@@ -80,7 +79,7 @@ const char* button_name(int id) {
 }
 
 int ask(const ButtonSet& set, int default_id) {
-    char line[kAnswerLineSize];
+    char line[win32_posix::kAnswerLineSize];
     for (;;) {
         std::fprintf(stderr, "Answer (");
         for (int i = 0; i < set.count; ++i)

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/win32_posix/src/win32_limits.h"
 #include "platform/win32_posix/src/win32_posix.h"
 
 namespace {
@@ -27,13 +28,10 @@ Module g_modules[] = {
 // The program's own instance: any distinct address will do.
 char g_program_instance_tag;
 
-// Longer than any module name known here (with ".dll" and its NUL).
-constexpr std::size_t kModuleNameSize = 32;
-
 Module* find_module(const char* name) {
     if (!name) return nullptr;
     // Compare the base name, any case, with or without ".dll".
-    char base[kModuleNameSize];
+    char base[win32_posix::kModuleNameSize];
     std::size_t n = 0;
     for (const char* p = name; *p; ++p) {
         if (n + 1 >= sizeof base) return nullptr;

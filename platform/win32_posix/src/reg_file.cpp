@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/win32_posix/src/win32_limits.h"
 #include "support/code_page.h"
 #include "support/string_base.h"
 
@@ -13,6 +14,10 @@ namespace {
 
 constexpr std::string_view kHeader5 = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kHeader4 = "REGEDIT4";
+// A DWORD, and the N of hex(N), is at most 32 bits: 8 hex digits.
+constexpr std::size_t kDwordHexDigits = 8;
+// Bytes read from the file at a time.
+constexpr std::size_t kReadChunkSize = 4096;
 
 char lower(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
@@ -265,7 +270,7 @@ private:
         }
         if (rest.substr(0, 6) == "dword:") {
             uint32_t n = 0;
-            if (!read_hex_number(rest.substr(6), n, 8)) {
+            if (!read_hex_number(rest.substr(6), n, kDwordHexDigits)) {
                 problem("dword value needs up to 8 hex digits");
                 return false;
             }
@@ -282,7 +287,7 @@ private:
                 const std::size_t close = rest.find("):");
                 uint32_t type = 0;
                 if (close == std::string_view::npos ||
-                    !read_hex_number(rest.substr(4, close - 4), type, 8)) {
+                    !read_hex_number(rest.substr(4, close - 4), type, kDwordHexDigits)) {
                     problem("hex(N): expected");
                     return false;
                 }
@@ -330,7 +335,7 @@ bool load_reg_file(const std::string& path, RegistryFile& out) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return errno == ENOENT;
     std::string bytes;
-    char chunk[4096];
+    char chunk[kReadChunkSize];
     std::size_t n;
     bool ok = true;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {

@@ -40,12 +40,10 @@ struct RegistryFile {
     std::vector<std::string> problems;  // "line N: what"
 };
 
-// Largest registry file read; a bigger one counts as unreadable.
-constexpr std::size_t kMaxRegistryFileSize = 16u << 20;
-
 RegistryFile parse_reg_text(std::string_view bytes);
 // Reads and parses `path`; a missing file is an empty registry. False (and an
-// empty registry) when it exists but cannot be read.
+// empty registry) when it exists but cannot be read, or is larger than
+// kMaxRegistryFileSize (win32_limits.h).
 bool load_reg_file(const std::string& path, RegistryFile& out);
 
 // The key of that full path, or null.

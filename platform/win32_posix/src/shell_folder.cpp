@@ -5,12 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/win32_posix/src/win32_limits.h"
 #include "platform/win32_posix/src/win32_posix.h"
 
 namespace {
-
-// Longest line read from user-dirs.dirs.
-constexpr int kUserDirsLineSize = 4096;
 
 // XDG_DOCUMENTS_DIR from "$XDG_CONFIG_HOME/user-dirs.dirs" (or
 // "$HOME/.config/user-dirs.dirs"): a line XDG_DOCUMENTS_DIR="$HOME/Docs" or
@@ -22,7 +20,7 @@ std::string documents_from_user_dirs(const std::string& home) {
     std::FILE* f = std::fopen(file.c_str(), "r");
     if (!f) return {};
     std::string result;
-    char line[kUserDirsLineSize];
+    char line[win32_posix::kUserDirsLineSize];
     constexpr const char* kKey = "XDG_DOCUMENTS_DIR=\"";
     while (std::fgets(line, sizeof line, f)) {
         if (std::strncmp(line, kKey, std::strlen(kKey)) != 0) continue;
