@@ -5,11 +5,7 @@
 #include <cstdio>
 
 #include "imports/filesystem_api.h"
-
-namespace {
-// One error line; a longer one is cut (it is a message, not a path).
-constexpr std::size_t kLogLineSize = 1024;
-}  // namespace
+#include "launcher/launcher_limits.h"
 
 void LogLauncherError(const char* format, ...) {
     const unsigned level = _CLFilter(kChannelERRR);
