@@ -1,7 +1,9 @@
 // temp_dir.h - a private temporary folder for one test, removed with its owner.
 //
-// Made with mkdtemp under the system's temporary folder (TMPDIR when set).
-// path() is empty when the folder could not be made; callers assert on it.
+// Contract: TempDir dir("prefix") makes a fresh folder with mkdtemp under the
+// system's temporary folder (TMPDIR when set); path() is empty when it could
+// not be made, so callers assert on it first. write("a/b.ini", bytes) puts a
+// file below it (folders made on the way). Everything goes with the object.
 #pragma once
 
 #include <stdlib.h>

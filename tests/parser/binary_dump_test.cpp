@@ -8,20 +8,11 @@
 
 #include "parser/binary_reader.h"
 #include "parser/parse_tree.h"
+#include "tests/common/binary_form.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-Bytes Dump(const CBLPARSE_KEYWORD* list) {
-    FILE* f = std::tmpfile();
-    list->WriteBinary(f);
-    Bytes out(static_cast<std::size_t>(std::ftell(f)));
-    std::rewind(f);
-    EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
-    std::fclose(f);
-    return out;
-}
 
 Bytes Hex(const char* text) {
     Bytes out;
@@ -109,12 +100,12 @@ const Case kCases[] = {
 TEST(BinaryDump, WritesExactBytesAndReadsThemBack) {
     for (const Case& c : kCases) {
         CBLPARSE_KEYWORD* tree = c.build();
-        const Bytes bytes = Dump(tree);
+        const Bytes bytes = TreeBytes(tree);
         EXPECT_EQ(bytes, Hex(c.hex)) << c.what;
         BinaryReadResult back = ReadBinary(bytes.data(), bytes.size());
         ASSERT_TRUE(back.ok) << c.what << ": " << back.error;
         ASSERT_NE(back.list, nullptr) << c.what;
-        EXPECT_EQ(Dump(back.list), bytes) << c.what;
+        EXPECT_EQ(TreeBytes(back.list), bytes) << c.what;
         delete back.list;
         delete tree;
     }
@@ -125,11 +116,11 @@ TEST(BinaryDump, LongListsAreWrittenAndReadWithoutDeepRecursion) {
     CBLPARSE_KEYWORD* head = Node("n", new CBLPARSE_INT(nullptr, 0));
     CBLPARSE_KEYWORD* tail = head;
     for (int i = 1; i < kCount; ++i) tail = tail->next = Node("n", new CBLPARSE_INT(nullptr, i));
-    const Bytes bytes = Dump(head);
+    const Bytes bytes = TreeBytes(head);
     EXPECT_EQ(bytes.size(), std::size_t(kCount) * 25 - std::size_t(kCount - 1) * 4);
     BinaryReadResult back = ReadBinary(bytes.data(), bytes.size());
     ASSERT_TRUE(back.ok);
-    EXPECT_EQ(Dump(back.list), bytes);
+    EXPECT_EQ(TreeBytes(back.list), bytes);
     delete back.list;
     delete head;
 }

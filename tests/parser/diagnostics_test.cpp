@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string(8191, 'a')},
         LongLineCase{"TwoByteCharacters", Repeat("\xC3\xA9", 5000), 1, Repeat("\xC3\xA9", 4095)},
         LongLineCase{"SurrogatePairs", Repeat(kClef, 3000), 1, Repeat(kClef, 2047)}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace script_test

@@ -2,15 +2,9 @@
 //
 // - ScriptFolder: a fresh temporary folder, mounted with fs::add_source, where a
 //   test writes its script files (UTF-8 bytes as given); removed afterwards.
-// - Render / RenderTree: a keyword tree as readable text, for comparing whole
-//   trees: one node a line, two blanks of indent per block level,
-//     name(1, 2.5, "text", [1.0, 2.0, 3.0], [0.0, 0.0, 0.0, 1.0]) {
-//       child()
-//     }
-//   Ints plain, floats always with a '.', strings quoted with CR, LF, TAB, '"'
-//   and backslash escaped C-style. A value read from a variable shows `%name=` (and `.m` for a
-//   float member) in front. A string whose UTF-16 text differs from its narrow text shows both; a
-//   parameter whose class does not match its `type` shows `BAD`.
+// - RenderTree / RenderParam / Narrow (tests/common/tree_text.h) and Report
+//   (tests/common/report_lines.h), brought into this namespace.
+// - KeywordPtr, ParamPtr, ParserPtr: owners of what a parse hands back.
 // - TestVariables: the five variable callbacks over maps, recording each call.
 // - ScriptTest: a gtest fixture with a folder, a parse (ParseTopLevel, or the
 //   entry point ParseScriptFileWith) that captures the log and the error flag.
@@ -19,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -31,130 +24,17 @@
 #include "parser/cblparse.h"
 #include "platform/standins/filesystem/log_control.h"
 #include "platform/standins/memdump/startup_validator.h"
-#include "support/code_page.h"
-#include "tests/temp_dir.h"
+#include "tests/common/report_lines.h"
+#include "tests/common/temp_dir.h"
+#include "tests/common/tree_text.h"
 
 namespace script_test {
 
-// ---- rendering ----
-
-inline std::string RenderFloat(float f) {
-    if (std::isnan(f)) return "nan";
-    if (std::isinf(f)) return f < 0 ? "-inf" : "inf";
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.9g", double(f));
-    std::string s = buffer;
-    if (s.find_first_of(".e") == std::string::npos) s += ".0";
-    return s;
-}
-
-inline std::string Quote(const char* text) {
-    if (!text) return "null";
-    std::string s = "\"";
-    for (const char* p = text; *p; ++p) {
-        switch (*p) {
-            case '\r':
-                s += "\\r";
-                break;
-            case '\n':
-                s += "\\n";
-                break;
-            case '\t':
-                s += "\\t";
-                break;
-            case '"':
-                s += "\\\"";
-                break;
-            case '\\':
-                s += "\\\\";
-                break;
-            default:
-                s += *p;
-        }
-    }
-    return s + "\"";
-}
-
-// UTF-16 text as UTF-8 (the narrow code page of this build).
-inline std::string Narrow(const wchar16* text, std::size_t count) {
-    string_base n = wide_to_ansi_n(text, count);
-    std::string s = n.c_str();
-    string_free(n);
-    return s;
-}
-
-inline std::string Render(const CBLPARSE_PARAM& p) {
-    std::string s;
-    if (p.name) {
-        s += '%';
-        s += p.name;
-        if (p.member) (s += '.') += p.member;
-        s += '=';
-    } else if (p.member) {
-        (s += "member ") += p.member;
-        s += '=';
-    }
-    switch (p.type) {
-        case INT:
-            if (auto* v = dynamic_cast<const CBLPARSE_INT*>(&p))
-                return s + std::to_string(v->value);
-            break;
-        case FLOAT:
-            if (auto* v = dynamic_cast<const CBLPARSE_FLOAT*>(&p)) return s + RenderFloat(v->value);
-            break;
-        case STRING:
-            if (auto* v = dynamic_cast<const CBLPARSE_STRING*>(&p)) {
-                const std::string narrow = Quote(v->value);
-                const std::string wide =
-                    v->wvalue ? Quote(Narrow(v->wvalue, wstr_len(v->wvalue)).c_str()) : "null";
-                return s + (narrow == wide ? narrow : narrow + "/w" + wide);
-            }
-            break;
-        case VEC3:
-            if (auto* v = dynamic_cast<const CBLPARSE_VEC3*>(&p)) {
-                return s + "[" + RenderFloat(v->x) + ", " + RenderFloat(v->y) + ", " +
-                       RenderFloat(v->z) + "]";
-            }
-            break;
-        case VEC4:
-            if (auto* v = dynamic_cast<const CBLPARSE_VEC4*>(&p)) {
-                return s + "[" + RenderFloat(v->x) + ", " + RenderFloat(v->y) + ", " +
-                       RenderFloat(v->z) + ", " + RenderFloat(v->w) + "]";
-            }
-            break;
-    }
-    return s + "BAD";
-}
-
-inline std::string RenderParams(const CBLPARSE_PARAM* params) {
-    std::string s;
-    for (const CBLPARSE_PARAM* p = params; p; p = p->next) {
-        if (p != params) s += ", ";
-        s += Render(*p);
-    }
-    return s;
-}
-
-inline void RenderInto(std::string& out, const CBLPARSE_KEYWORD* head, int depth) {
-    for (const CBLPARSE_KEYWORD* k = head; k; k = k->next) {
-        out.append(std::size_t(depth) * 2, ' ');
-        out += k->name;
-        out += "(" + RenderParams(k->params) + ")";
-        if (k->child) {
-            out += " {\n";
-            RenderInto(out, k->child, depth + 1);
-            out.append(std::size_t(depth) * 2, ' ');
-            out += "}";
-        }
-        out += "\n";
-    }
-}
-
-inline std::string RenderTree(const CBLPARSE_KEYWORD* head) {
-    std::string out;
-    RenderInto(out, head, 0);
-    return out;
-}
+// The shared renderers and report builder, under the names these tests use.
+using report_lines::Report;
+using tree_text::Narrow;
+using tree_text::RenderParam;
+using tree_text::RenderTree;
 
 // ---- owners ----
 
@@ -372,12 +252,5 @@ protected:
 
     ScriptFolder folder_;
 };
-
-// One full report on 'ERRR' as ReportError writes it.
-inline std::string Report(const std::string& message, const std::string& file, int line,
-                          const std::string& excerpt) {
-    return "[CBLParse] " + message + ": in file '" + file + "' in line " + std::to_string(line) +
-           "\n" + excerpt + "\n";
-}
 
 }  // namespace script_test

@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "!k(i) k(1) { !include(\"blocks.ini\") inner(6) } inner(7)")},
         ScriptCase{"ConstantsOutliveBlocks", "!k(i) k(1) { $c(i, 5) } k(c)", "k(1)\nk(5)\n", 0,
                    ""}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 // ---- nesting ----
 

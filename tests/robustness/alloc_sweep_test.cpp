@@ -19,6 +19,7 @@
 
 #include "parser/binary_reader.h"
 #include "support/heap.h"
+#include "tests/common/binary_form.h"
 #include "tests/robustness/tree_check.h"
 
 #if defined(HM_HEAP_FAULTS)
@@ -83,10 +84,14 @@ bool StringVar(char out[256], const char* name, void*) {
 int g_varlist;
 const CBLPARSE_CALLBACKS kCallbacks{IntVar, FloatVar, Vec3Var, Vec4Var, StringVar};
 
+// A copied list and the binary form carry no float member code: copies and
+// read-backs are compared with their source in this form.
+constexpr tree_text::Members kAsCopied = tree_text::Members::kLeftOut;
+
 // True when `p` is a copy of `source` that may have lost what a copy leaves
 // null when it cannot allocate it: its variable name, or a string's texts.
 bool IsLossyCopyOf(const CBLPARSE_PARAM* p, const CBLPARSE_PARAM* source) {
-    if (RenderParam(p) == RenderParam(source)) return true;
+    if (RenderParam(*p, kAsCopied) == RenderParam(*source, kAsCopied)) return true;
     if (p->type != source->type || p->member != 0) return false;
     if (p->name && (!source->name || std::strcmp(p->name, source->name) != 0)) return false;
     if (p->type == STRING) {
@@ -136,7 +141,7 @@ TEST_F(AllocationSweep, TheEntryPointHandsBackNullOrAWholeTree) {
     // The one warning of the script: an undefined constant.
     ASSERT_EQ(clean.log.find("out of memory"), std::string::npos);
     ASSERT_EQ(CountOf(clean.log, "WARNING unknown const name 'undefined_float'"), 1);
-    const std::string rendered = Render(clean.tree);
+    const std::string rendered = RenderTree(clean.tree);
     ASSERT_GT(total, 100u);
 
     int stopped = 0;
@@ -154,7 +159,7 @@ TEST_F(AllocationSweep, TheEntryPointHandsBackNullOrAWholeTree) {
             // that cannot be read.)
             if (r.outcome == CBLPARSE_OUTCOME::PARSE_ERROR) {
                 EXPECT_TRUE(oom_reported) << r.log;
-                EXPECT_EQ(CountOf(r.log, "Parser: cant parse file 'main.ini'\n"), 1) << r.log;
+                EXPECT_EQ(CountOf(r.log, CantParse("main.ini")), 1) << r.log;
             }
             continue;
         }
@@ -163,7 +168,7 @@ TEST_F(AllocationSweep, TheEntryPointHandsBackNullOrAWholeTree) {
         // constant at its default that turns a later condition).
         EXPECT_EQ(r.outcome, CBLPARSE_OUTCOME::PARSED);
         EXPECT_EQ(WellFormed(r.tree), "");
-        EXPECT_EQ(Render(r.tree), rendered) << r.log;
+        EXPECT_EQ(RenderTree(r.tree), rendered) << r.log;
         EXPECT_FALSE(oom_reported) << r.log;
     }
     // Allocations outside the tree (the log's, say) may fail and leave it
@@ -184,7 +189,7 @@ TEST(AllocationSweepOfIncludes, AnIncludedFileIsWholeOrTheParseStops) {
     const unsigned long before = heap_alloc_count();
     ParseEntry("main.ini", clean);
     const unsigned long total = heap_alloc_count() - before;
-    ASSERT_EQ(Render(clean.tree), "a()\na()\n  a()\na()\n");
+    ASSERT_EQ(RenderTree(clean.tree), "a()\na() {\n  a()\n}\na()\n");
     int stopped = 0;
     for (unsigned long n = 1; n <= total; ++n) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total));
@@ -193,7 +198,7 @@ TEST(AllocationSweepOfIncludes, AnIncludedFileIsWholeOrTheParseStops) {
         ParseEntry("main.ini", r);
         heap_fail_nth(0);
         if (r.tree) {
-            EXPECT_EQ(Render(r.tree), Render(clean.tree)) << r.log;
+            EXPECT_EQ(RenderTree(r.tree), RenderTree(clean.tree)) << r.log;
         } else {
             ++stopped;
             // (The top-level parser object itself failing gives null without
@@ -212,11 +217,7 @@ TEST_F(AllocationSweep, ConstantsKeepTheirOneValueAndAStoppedParseSaysWhy) {
         fs_log::Capture capture;
         CBLParse* parser = new CBLParse("main.ini", false, &g_varlist);
         if (!parser) return 0ul;
-        parser->int_callback = IntVar;
-        parser->float_callback = FloatVar;
-        parser->vec3_callback = Vec3Var;
-        parser->vec4_callback = Vec4Var;
-        parser->string_callback = StringVar;
+        parser->callbacks = kCallbacks;
         const unsigned long before = heap_alloc_count();
         heap_fail_nth(fail_at);
         CBLPARSE_KEYWORD* tree = parser->ParseTopLevel(error);
@@ -358,33 +359,27 @@ TEST_F(AllocationSweep, CopiesArePrefixesOfTheirSourceAndTheReaderIsAllOrNothing
     EntryParse clean;
     ParseEntry("main.ini", clean, &g_varlist, kCallbacks);
     ASSERT_NE(clean.tree, nullptr);
-    const std::string rendered = Render(clean.tree);
+    const std::string rendered = RenderTree(clean.tree, kAsCopied);
 
     // A copy that runs out of memory ends at that link: what it has is a
     // well-formed tree, each line of which is the source's or a shortened one.
     SweepOperation([&] { return CopyKeywordList(clean.tree); },
                    [&](CBLPARSE_KEYWORD* copy, bool clean_run) {
                        if (clean_run) {
-                           EXPECT_EQ(Render(copy), rendered);
+                           EXPECT_EQ(RenderTree(copy, kAsCopied), rendered);
                        }
                        EXPECT_EQ(WellFormed(copy), "");
-                       EXPECT_TRUE(IsCutShortCopy(copy, clean.tree)) << Render(copy);
+                       EXPECT_TRUE(IsCutShortCopy(copy, clean.tree)) << RenderTree(copy);
                        delete copy;
                    });
 
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    FILE* f = open_memstream(&buffer, &size);
-    clean.tree->WriteBinary(f);
-    std::fclose(f);
-    const std::vector<unsigned char> bytes(buffer, buffer + size);
-    std::free(buffer);
+    const std::vector<unsigned char> bytes = TreeBytes(clean.tree);
 
     SweepOperation([&] { return ReadBinary(bytes.data(), bytes.size()); },
                    [&](BinaryReadResult r, bool clean_run) {
                        if (clean_run || r.ok) {
                            EXPECT_TRUE(r.ok);
-                           EXPECT_EQ(Render(r.list), rendered);
+                           EXPECT_EQ(RenderTree(r.list, kAsCopied), rendered);
                        } else {
                            EXPECT_EQ(r.list, nullptr);
                            EXPECT_STREQ(r.error, "out of memory");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "parser/binary_reader.h"
+#include "tests/common/binary_form.h"
 #include "tests/robustness/tree_check.h"
 
 namespace robustness {
@@ -24,12 +25,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using namespace std::string_literals;
-
-std::string Report(const std::string& message, const std::string& file, int line,
-                   const std::string& excerpt) {
-    return "[CBLParse] " + message + ": in file '" + file + "' in line " + std::to_string(line) +
-           "\n" + excerpt + "\n";
-}
 
 std::size_t CountSiblings(const CBLPARSE_KEYWORD* list) {
     std::size_t n = 0;
@@ -110,8 +105,8 @@ TEST_F(HostileScript, LargeLineOfTenMillionCharactersReportsACutExcerpt) {
     // The excerpt is cut to the report buffer: the 8191 characters before
     // the error position, which stands right after "bad".
     const std::string cut = line.substr(line.size() - (kReportBufferSize - 1));
-    EXPECT_TRUE(result_.log == Report("unknown keyword bad", "main.ini", 1, cut) +
-                                   "Parser: cant parse file 'main.ini'\n")
+    EXPECT_TRUE(result_.log ==
+                Report("unknown keyword bad", "main.ini", 1, cut) + CantParse("main.ini"))
         << result_.log.substr(0, 200);
 }
 
@@ -126,14 +121,9 @@ TEST_F(HostileScript, LargeMillionSiblingsAreBuiltWrittenReadAndFreedWithoutDeep
     ASSERT_EQ(CountSiblings(result_.tree), kCount);
 
     // The binary form reads back whole.
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    FILE* f = open_memstream(&buffer, &size);
-    result_.tree->WriteBinary(f);
-    std::fclose(f);
-    EXPECT_EQ(size, kCount * 9 + 4);  // tag, length, 'a'; one end-tag
-    BinaryReadResult back = ReadBinary(reinterpret_cast<unsigned char*>(buffer), size);
-    std::free(buffer);
+    const std::vector<unsigned char> bytes = TreeBytes(result_.tree);
+    EXPECT_EQ(bytes.size(), kCount * 9 + 4);  // tag, length, 'a'; one end-tag
+    BinaryReadResult back = ReadBinary(bytes.data(), bytes.size());
     EXPECT_TRUE(back.ok);
     EXPECT_EQ(CountSiblings(back.list), kCount);
     delete back.list;
@@ -164,7 +154,7 @@ TEST_F(HostileScript, NestingStopsAtItsBoundWithOneReport) {
             const std::string line = text.substr(5, text.size() - 6);
             const std::string expected = Report("block nesting limit (256) exceeded", "main.ini", 2,
                                                 line.substr(0, kReportBufferSize - 1)) +
-                                         "Parser: cant parse file 'main.ini'\n";
+                                         CantParse("main.ini");
             EXPECT_TRUE(r.log == expected) << r.log.substr(0, 200);
         }
     }
@@ -197,7 +187,7 @@ TEST_F(HostileScript, AnIncludeCycleOfThreeFilesEndsAtTheDepthBound) {
               kMaxIncludeDepth + 1);
     EXPECT_THAT(result_.log, StartsWith(Report("include depth limit (64) exceeded", "main.ini", 3,
                                                "!include(\"a.ini\")")));
-    EXPECT_THAT(result_.log, HasSubstr("Parser: cant parse file 'main.ini'\n"));
+    EXPECT_THAT(result_.log, HasSubstr(CantParse("main.ini")));
 }
 
 TEST_F(HostileScript, TenThousandIncludesOfOneFileInSequence) {
@@ -240,7 +230,7 @@ std::string Utf16le(const std::u16string& text) {
 
 TEST_F(HostileScript, NulNonCharactersSurrogatesAndInvalidUtf8) {
     const std::string decl = "!s(s)\n";
-    const std::string fail = "Parser: cant parse file 'main.ini'\n";
+    const std::string fail = CantParse("main.ini");
     const CharacterCase cases[] = {
         // NUL is no end of text: it reads as U+FFFD, in a literal and
         // elsewhere.
@@ -282,7 +272,7 @@ TEST_F(HostileScript, NulNonCharactersSurrogatesAndInvalidUtf8) {
         files_.Add("main.ini", c.bytes);
         ParseEntry("main.ini", r);
         EXPECT_EQ(r.log, c.log);
-        EXPECT_EQ(Render(r.tree), c.tree);
+        EXPECT_EQ(RenderTree(r.tree), c.tree);
         EXPECT_EQ(WellFormed(r.tree), "");
     }
 }

@@ -12,11 +12,6 @@
 namespace robustness {
 namespace {
 
-std::string Report(const std::string& message, int line, const std::string& excerpt) {
-    return "[CBLParse] " + message + ": in file 'main.ini' in line " + std::to_string(line) + "\n" +
-           excerpt + "\n";
-}
-
 // `length` word characters, mixed case, starting with `first`.
 std::string Name(std::size_t length, char first = 'N') {
     std::string name(1, first);
@@ -78,10 +73,11 @@ TEST(Names, ThirtyNineCharactersAreReadWholeAndFortyAreRefused) {
         {"declaration", "\n!@(i)\n", "", "error in typedef"},
         {"directive word", "\n!include_if_float_@(i)\n", "", "error in typedef", 17},
         {"constant definition", "!k(i)\n$@(i, 7)\n", "", "error in const def"},
-        {"constant use", "!k(i) $#(i, 7)\nk(@)\n", "k(i7)\n", nullptr},
-        {"variable", "!k(i)\nk(%@)\n", "k(%^=i39)\n", nullptr},
-        // The callback gets the member's last character: 0.5 more.
-        {"member", "!f(f)\nf(%v.@)\n", "f(%v=f1.5)\n", nullptr},
+        {"constant use", "!k(i) $#(i, 7)\nk(@)\n", "k(7)\n", nullptr},
+        {"variable", "!k(i)\nk(%@)\n", "k(%^=39)\n", nullptr},
+        // The member is the name's last character ('_' for Name(39)); the
+        // callback, given one, answers 0.5 more.
+        {"member", "!f(f)\nf(%v.@)\n", "f(%v._=1.5)\n", nullptr},
     };
     MemoryScripts files;
     const CBLPARSE_CALLBACKS callbacks{IntVar, FloatVar, nullptr, nullptr, nullptr};
@@ -96,7 +92,7 @@ TEST(Names, ThirtyNineCharactersAreReadWholeAndFortyAreRefused) {
         ParseEntry("main.ini", ok, &varlist, callbacks);
         EXPECT_EQ(ok.log, "");
         EXPECT_EQ(ok.outcome, CBLPARSE_OUTCOME::PARSED);
-        EXPECT_EQ(Render(ok.tree), Fill(c.tree, fits, fits));
+        EXPECT_EQ(RenderTree(ok.tree), Fill(c.tree, fits, fits));
 
         EntryParse refused;
         const std::string script = Fill(c.script, too_long, fits);
@@ -104,9 +100,9 @@ TEST(Names, ThirtyNineCharactersAreReadWholeAndFortyAreRefused) {
         ParseEntry("main.ini", refused, &varlist, callbacks);
         const std::size_t start = script.find('\n') + 1;
         const std::string line2 = script.substr(start, script.find('\n', start) - start);
-        std::string expected = Report("word limit (40) exceeded", 2, line2);
-        if (c.then_report) expected += Report(c.then_report, 2, line2);
-        expected += "Parser: cant parse file 'main.ini'\n";
+        std::string expected = Report("word limit (40) exceeded", "main.ini", 2, line2);
+        if (c.then_report) expected += Report(c.then_report, "main.ini", 2, line2);
+        expected += CantParse("main.ini");
         EXPECT_EQ(refused.log, expected);
         EXPECT_EQ(refused.outcome, CBLPARSE_OUTCOME::PARSE_ERROR);
         EXPECT_EQ(refused.tree, nullptr);

@@ -1,13 +1,16 @@
-// tree_check.h - helpers of the robustness tests: a keyword tree as text,
-// its well-formedness, the in-memory script set and a log capture.
+// tree_check.h - helpers of the robustness tests: the well-formedness of a
+// keyword tree, the in-memory script set, a parse through the entry point and
+// a log count.
 //
-// - Render: one line per node, "name(values)" with the block's nodes indented
-//   below; values as type letter and value, a variable's name after '%'.
+// - RenderTree / RenderParam (tests/common/tree_text.h) and Report / CantParse
+//   (tests/common/report_lines.h), brought into this namespace.
 // - WellFormed: every node name is a lower-case identifier of at most 39
 //   characters, every variable name an identifier, every parameter's class is the one its `type`
 //   names, every string has both texts or neither and they say the same thing; on failure the
 //   reason.
 // - MemoryScripts: files of the file system's in-memory set for one test.
+// - ParseEntry: ParseScriptFileWith over one file, with the log it wrote.
+// - CountOf: how many times a text stands in a log.
 #pragma once
 
 #include <cstring>
@@ -20,68 +23,16 @@
 #include "platform/standins/filesystem/log_control.h"
 #include "platform/standins/filesystem/memory_source.h"
 #include "support/code_page.h"
+#include "tests/common/report_lines.h"
+#include "tests/common/tree_text.h"
 
 namespace robustness {
 
-// One value, without its successors.
-inline std::string RenderParam(const CBLPARSE_PARAM* p) {
-    std::string out;
-    if (p->name) out += "%" + std::string(p->name) + "=";
-    char buffer[160];
-    switch (p->type) {
-        case INT:
-            std::snprintf(buffer, sizeof buffer, "i%d", static_cast<const CBLPARSE_INT*>(p)->value);
-            break;
-        case FLOAT:
-            std::snprintf(buffer, sizeof buffer, "f%.9g",
-                          double(static_cast<const CBLPARSE_FLOAT*>(p)->value));
-            break;
-        case STRING: {
-            const auto* s = static_cast<const CBLPARSE_STRING*>(p);
-            return out + (s->value ? "\"" + std::string(s->value) + "\"" : "null");
-        }
-        case VEC3: {
-            const auto* v = static_cast<const CBLPARSE_VEC3*>(p);
-            std::snprintf(buffer, sizeof buffer, "[%.9g %.9g %.9g]", double(v->x), double(v->y),
-                          double(v->z));
-            break;
-        }
-        case VEC4: {
-            const auto* v = static_cast<const CBLPARSE_VEC4*>(p);
-            std::snprintf(buffer, sizeof buffer, "[%.9g %.9g %.9g %.9g]", double(v->x),
-                          double(v->y), double(v->z), double(v->w));
-            break;
-        }
-        default:
-            std::snprintf(buffer, sizeof buffer, "BAD%d", int(p->type));
-    }
-    return out + buffer;
-}
-
-inline std::vector<std::string> RenderParams(const CBLPARSE_PARAM* p) {
-    std::vector<std::string> out;
-    for (; p; p = p->next) out.push_back(RenderParam(p));
-    return out;
-}
-
-inline void RenderList(const CBLPARSE_KEYWORD* k, int depth, std::string& out) {
-    for (; k; k = k->next) {
-        out += std::string(std::size_t(depth) * 2, ' ') + k->name + "(";
-        const char* separator = "";
-        for (const std::string& value : RenderParams(k->params)) {
-            out += separator + value;
-            separator = ", ";
-        }
-        out += ")\n";
-        RenderList(k->child, depth + 1, out);
-    }
-}
-
-inline std::string Render(const CBLPARSE_KEYWORD* list) {
-    std::string out;
-    RenderList(list, 0, out);
-    return out;
-}
+// The shared renderers and report builder, under the names these tests use.
+using report_lines::CantParse;
+using report_lines::Report;
+using tree_text::RenderParam;
+using tree_text::RenderTree;
 
 // At most 39 word characters (upper case only when `upper_too`).
 inline bool IsIdentifier(const char* name, bool upper_too) {

@@ -61,6 +61,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DiscardCase{"AlignedPages", 2, 3}, DiscardCase{"PartialPagesAtBothEnds", 1.5, 5},
                       DiscardCase{"LessThanAPage", 3.25, 0.5},
                       DiscardCase{"SpanningOneBoundaryOnly", 3.5, 1}, DiscardCase{"Empty", 4, 0}),
-    [](const ::testing::TestParamInfo<DiscardCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DiscardCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

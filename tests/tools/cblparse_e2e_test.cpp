@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "parser/binary_reader.h"
-#include "tests/temp_dir.h"
+#include "tests/common/report_lines.h"
+#include "tests/common/temp_dir.h"
 #include "tests/tools/tool_runner.h"
 #include "tools/tree_printer.h"
 
@@ -17,16 +18,8 @@ namespace {
 
 const std::string kFixtures = FIXTURES_DIR;
 
-// One full error report as the parser writes it on 'ERRR'.
-std::string Report(const std::string& message, const std::string& file, int line,
-                   const std::string& excerpt) {
-    return "[CBLParse] " + message + ": in file '" + file + "' in line " + std::to_string(line) +
-           "\n" + excerpt + "\n";
-}
-
-std::string CantParse(const std::string& file) {
-    return "Parser: cant parse file '" + file + "'\n";
-}
+using report_lines::CantParse;
+using report_lines::Report;
 
 struct Case {
     const char* what;
@@ -287,13 +280,8 @@ TEST_F(CblparseBinary, FileOutputReadsBackToThePrintedTree) {
 }
 
 TEST_F(CblparseBinary, EmptyTreeWritesAnEmptyFile) {
-    const std::string out = out_dir_ + "/empty.bin";
-    {
-        std::FILE* stale = std::fopen(out.c_str(), "wb");
-        ASSERT_NE(stale, nullptr);
-        std::fputs("stale", stale);
-        std::fclose(stale);
-    }
+    const std::string out = temp_.write("empty.bin", "stale");
+    ASSERT_FALSE(out.empty());
     const ToolRun run = RunTool({"-o", out, "decl_only.ini"}, kFixtures + "/empty");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
@@ -303,13 +291,8 @@ TEST_F(CblparseBinary, EmptyTreeWritesAnEmptyFile) {
 }
 
 TEST_F(CblparseBinary, FailedParseLeavesOutAlone) {
-    const std::string out = out_dir_ + "/kept.bin";
-    {
-        std::FILE* old = std::fopen(out.c_str(), "wb");
-        ASSERT_NE(old, nullptr);
-        std::fputs("old", old);
-        std::fclose(old);
-    }
+    const std::string out = temp_.write("kept.bin", "old");
+    ASSERT_FALSE(out.empty());
     const ToolRun run = RunTool({"-o", out, "nested_error.ini"}, kFixtures + "/errors");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
@@ -338,28 +321,26 @@ TEST_F(CblparseBinary, WriteErrorsExitThree) {
 // the same declaration, and expects the same print: the printed values are
 // valid script syntax for the same values.
 TEST_F(CblparseBinary, PrintedValuesReadBackUnchanged) {
-    auto write = [&](const std::string& name, const std::string& text) {
-        std::FILE* f = std::fopen((out_dir_ + "/" + name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fputs(text.c_str(), f);
-        std::fclose(f);
-    };
     // A string with every escape, a lone LF and a lone CR (each written as a
     // backslash before the break), comment and format look-alikes; floats at
     // the edges of the float range and with no short decimal form.
     const std::string declaration = "!k(s, f, f, f, f, v4)\n";
-    write("first.ini", declaration +
-                           "k(\"q\\\" b\\\\ t\\t crlf\\n lf\\\n cr\\\r x /* no comment */ %d %s\", "
-                           "0.1, 340282346638528859811704183484516925440, "
-                           "0.0000000000000000000000000000000000000117549435, -0, "
-                           "[1.5, -2.25, 3, 0.3])\n");
+    ASSERT_FALSE(
+        temp_
+            .write("first.ini",
+                   declaration +
+                       "k(\"q\\\" b\\\\ t\\t crlf\\n lf\\\n cr\\\r x /* no comment */ %d %s\", "
+                       "0.1, 340282346638528859811704183484516925440, "
+                       "0.0000000000000000000000000000000000000117549435, -0, "
+                       "[1.5, -2.25, 3, 0.3])\n")
+            .empty());
     const ToolRun first = RunTool({"first.ini"}, out_dir_);
     ASSERT_EQ(first.status, 0) << first.err;
     ASSERT_EQ(first.err, "");
     const std::string printed_start = "k(\"q\\\" b\\\\ t\\t crlf\\n lf\n cr\r x /* ";
     EXPECT_EQ(first.out.substr(0, printed_start.size()), printed_start);
 
-    write("second.ini", declaration + first.out);
+    ASSERT_FALSE(temp_.write("second.ini", declaration + first.out).empty());
     const ToolRun second = RunTool({"second.ini"}, out_dir_);
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.err, "");

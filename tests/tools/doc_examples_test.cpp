@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/temp_dir.h"
+#include "tests/common/temp_dir.h"
 #include "tests/tools/tool_runner.h"
 
 namespace tool_test {

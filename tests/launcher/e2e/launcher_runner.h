@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace launcher_test {
 

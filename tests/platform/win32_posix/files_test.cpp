@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

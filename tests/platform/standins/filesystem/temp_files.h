@@ -6,7 +6,7 @@
 
 #include "imports/filesystem_api.h"
 #include "platform/standins/filesystem/memory_source.h"
-#include "tests/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace platform_test {
 
