@@ -17,7 +17,7 @@ bool IsArgumentSeparator(char c) {
 }
 
 // The text after `prefix` when `entry` starts with it (case-sensitive), else null.
-const char* AfterPrefix(const char* entry, const char* prefix) {
+const char* SkipPrefix(const char* entry, const char* prefix) {
     return StartsWith(entry, prefix) ? entry + std::strlen(prefix) : nullptr;
 }
 
@@ -74,14 +74,14 @@ void ReadCommandLineOptions(RunState& state) {
 
     for (int i = 0; i < g_Argc; ++i) {
         const char* entry = g_Argv[i];
-        if (const char* name = AfterPrefix(entry, "ini=")) {
+        if (const char* name = SkipPrefix(entry, "ini=")) {
             state.config_file_name = name;
-        } else if (const char* game = AfterPrefix(entry, "gn=")) {
+        } else if (const char* game = SkipPrefix(entry, "gn=")) {
             if (ComposeText(state.game_name_buffer, {game}))
                 state.game_name = state.game_name_buffer;
             else
                 LogLauncherError("game name \"%s\" is too long, not taken", game);
-        } else if (const char* extra = AfterPrefix(entry, "pre=")) {
+        } else if (const char* extra = SkipPrefix(entry, "pre=")) {
             if (ComposeText(state.extra_data_buffer, {extra}))
                 state.extra_data_folder = state.extra_data_buffer;
             else

@@ -1,14 +1,15 @@
 // command_line.h - the argument table and the options read from it.
 //
 // SplitCommandLine fills g_ArgBuffer with the module path (read with a limit
-// of 256 characters) and its NUL, then each argument with its NUL, and points
-// g_Argv at each; g_Argc counts the entries, at least 1. Arguments are split
-// at blanks and tabs only: quotes are ordinary characters.
+// of kModulePathLimit, 256 characters) and its NUL, then each argument with
+// its NUL, and points g_Argv at each; g_Argc counts the entries, at least 1.
+// Arguments are split at blanks and tabs only: quotes are ordinary characters.
 //
-// Arguments that do not fit (a 65th entry, or more than 1024 characters with
-// every NUL) are not taken: the walk stops at the first argument that does
-// not fit, so the table holds the leading arguments whole and nothing is
-// written past it. The launcher logs how many were left.
+// Arguments that do not fit (entry kMaxArgs + 1, or more than kArgBufferSize
+// characters with every NUL) are not taken: the walk stops at the first
+// argument that does not fit, so the table holds the leading arguments whole
+// and nothing is written past it. The launcher logs how many were left. The
+// table is process-wide and allocates nothing; "ini=" values point into it.
 #pragma once
 
 #include <windows.h>

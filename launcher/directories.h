@@ -1,7 +1,9 @@
 // directories.h - the executable, base and write directories (steps 3, 5, 7).
 //
 // Paths keep the separators they were composed with ('\' from Windows, '/'
-// from POSIX or the patterns); nothing is normalised here.
+// from POSIX or the patterns); nothing is normalised here. Every result goes
+// into the run state's own buffers; what does not fit is refused and logged,
+// never cut.
 #pragma once
 
 #include <windows.h>

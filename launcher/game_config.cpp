@@ -16,7 +16,7 @@
 namespace {
 
 // The key's text, or null (logged) when its first parameter is not a string.
-const char* StringParameter(const CBLPARSE_KEYWORD* key) {
+const char* ReadStringParameter(const CBLPARSE_KEYWORD* key) {
     const CBLPARSE_PARAM* first = key->params;
     if (!first || first->type != STRING) {
         LogLauncherError("configuration key \"%s\" needs a string, passed over", key->name);
@@ -32,12 +32,12 @@ bool IsNonzeroInt(const CBLPARSE_PARAM* first) {
 
 void ApplyKey(const ConfigPlace& place, GameConfig& config, const CBLPARSE_KEYWORD* key) {
     if (ascii_equal_no_case(key->name, "GameClassName")) {
-        if (const char* text = StringParameter(key)) {
+        if (const char* text = ReadStringParameter(key)) {
             if (!ComposeText(config.game_class_name, {text}))
                 LogLauncherError("game class name \"%s\" is too long, not taken", text);
         }
     } else if (ascii_equal_no_case(key->name, "GameDLL")) {
-        if (const char* text = StringParameter(key)) {
+        if (const char* text = ReadStringParameter(key)) {
             char joined[kPathSize];
             if (ComposeText(joined, {config.game_library_path, text}))
                 ComposeText(config.game_library_path, {joined});
@@ -48,7 +48,7 @@ void ApplyKey(const ConfigPlace& place, GameConfig& config, const CBLPARSE_KEYWO
     } else if (ascii_equal_no_case(key->name, "CrashCanShowMessageBox")) {
         CrashShowMessageBox(IsNonzeroInt(key->params));
     } else if (ascii_equal_no_case(key->name, "Locale")) {
-        if (const char* text = StringParameter(key))
+        if (const char* text = ReadStringParameter(key))
             MountLocaleSources(place.base_dir, place.game_name, text);
     } else if (ascii_equal_no_case(key->name, "FastInitializePDB")) {
         config.fast_initialize_pdb = true;

@@ -1,5 +1,8 @@
 // launcher_log.h - the launcher's own error lines, on the 'ERRR' channel of
 // the file-system library's log (always on). Each line starts "launcher: ".
+//
+// Formats into a stack buffer of kLogLineSize (a longer line is cut) and
+// keeps nothing; it never fails the caller and never allocates.
 #pragma once
 
 void LogLauncherError(const char* format, ...)

@@ -3,6 +3,10 @@
 // Every text buffer holds at most 259 characters and a NUL; every copy or
 // append into one goes through ComposeText (bounded_text.h), which refuses
 // what does not fit rather than cutting it.
+//
+// WinMain owns the one RunState. Its only heap block is argument_copy, freed
+// by ShutDown (or by WinMain when the disk-space guard stops the start); the
+// game object is the engine's, handed back with DestroyGame.
 #pragma once
 
 #include <windows.h>

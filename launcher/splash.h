@@ -1,5 +1,8 @@
 // splash.h - step 4: the icon of group 161 at its own size (null when it does
 // not load), then the engine's splash screen with bitmap 159 and string 160.
+//
+// The icon belongs to the run state until ShutDown destroys it; a missing icon
+// is not an error. The splash is the engine's to hide (step 15).
 #pragma once
 
 #include "launcher/run_state.h"

@@ -3,6 +3,10 @@
 // Initialize reads the options of demo_options.h. Each OnPaint is one frame:
 // it waits for the frame's turn (60 per second, so a run never spins a core),
 // and after the last frame posts the quit message with the exit code.
+//
+// CreateGame makes the one object and DestroyGame deletes it
+// (engine_exports.cpp); the launcher only calls it. It never calls exit: a run
+// ends with the quit message (or, with -sigint_at, a SIGINT as Ctrl-C would).
 #pragma once
 
 #include <chrono>

@@ -3,7 +3,7 @@
 //     CreateGame("Game", instance, 1, "HM")
 //     IGame::Initialize("-frames=3", 10, null, 0, 0)
 // The program's instance handle shows as instance, an icon as icon, a null
-// handle as null.
+// handle as null. Only writes: a line changes nothing the engine does.
 #pragma once
 
 #include <windows.h>

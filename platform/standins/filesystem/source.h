@@ -4,6 +4,7 @@
 // A source knows its root twice: as given (for root_path and tracing) and
 // normalised (for comparing names, see path_names.h). Names handed to has()
 // and read() are relative, normalised and cleaned (fs_names::clean_relative).
+// The source list owns its sources; a source never reads outside its root.
 #pragma once
 
 #include <memory>

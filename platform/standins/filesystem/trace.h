@@ -2,6 +2,7 @@
 // call itself (format in call_trace.h), e.g.
 //     fs::add_source("D:\Game\HM/data0.pak", 1)
 //     fs::init("C:\x\HM\out", 5, "out/cache", false, true)
+// Only writes: a line changes nothing the library does.
 #pragma once
 
 #include "platform/standins/call_trace/call_trace.h"

@@ -1,4 +1,7 @@
 // error_codes.h - errno to Win32 error codes, for the file calls.
+//
+// Only translates: the caller hands the result to SetLastError. An errno not
+// listed becomes ERROR_ACCESS_DENIED, the answer a caller treats as "may not".
 #pragma once
 
 #include <windows.h>

@@ -1,5 +1,6 @@
 // win32_posix.h - what the POSIX Win32 subset shares inside itself and with
-// its entry point; not part of the Windows API.
+// its entry point; not part of the Windows API. What it hands out (the
+// instance, the command line) lives until the process ends and is never freed.
 #pragma once
 
 #include <windows.h>
