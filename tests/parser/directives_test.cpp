@@ -411,27 +411,15 @@ protected:
     void SetUp() override { Write("x.ini", "!hit()\nhit()\n"); }
 };
 
-TEST_F(ConditionalIncludeTest, IntOperatorsOnBothSides) {
+// The truth of each operator is CompareTest's matrix. The two tables below are
+// about reading a condition: signs and blanks in literals, a wrapped literal,
+// constants, variables (a NaN among them) and comments around the operator, and
+// the operands' order.
+TEST_F(ConditionalIncludeTest, IntConditionsAreReadWhole) {
     struct Case {
         const char* condition;
         bool included;
     } cases[] = {
-        {"3 > 2", true},
-        {"2 > 3", false},
-        {"2 > 2", false},
-        {"2 >= 2", true},
-        {"1 >= 2", false},
-        {"3 >= 2", true},
-        {"1 < 2", true},
-        {"2 < 1", false},
-        {"2 < 2", false},
-        {"2 <= 2", true},
-        {"3 <= 2", false},
-        {"1 <= 2", true},
-        {"1 == 1", true},
-        {"1 == 2", false},
-        {"1 != 2", true},
-        {"1 != 1", false},
         {"-1 < 0", true},
         {"0 < -1", false},
         {"-5 <= - 5", true},
@@ -455,17 +443,14 @@ TEST_F(ConditionalIncludeTest, IntOperatorsOnBothSides) {
     }
 }
 
-TEST_F(ConditionalIncludeTest, FloatOperatorsOnBothSidesAndNaN) {
+TEST_F(ConditionalIncludeTest, FloatConditionsAreReadWhole) {
     struct Case {
         const char* condition;
         bool included;
     } cases[] = {
-        {"q != 0.5", true},     {"q == 0.5", false},     {"q == 0.25", true},  {"0.5 > q", true},
-        {"q > 0.5", false},     {"q > q", false},        {"q >= 0.25", true},  {"q >= 0.26", false},
-        {"q < 0.26", true},     {"q < 0.25", false},     {"q <= 0.25", true},  {"0.3 <= q", false},
-        {"-0 == 0", true},      {"-1.5 < -1.25", true},  {"%pos.x < 2", true}, {"%nan != 0", true},
-        {"%nan != %nan", true}, {"%nan == %nan", false}, {"%nan < 1", false},  {"%nan > 1", false},
-        {"%nan <= 1", false},   {"1 >= %nan", false},    {"%nan == 0", false},
+        {"q == 0.25", true},    {"0.5 > q", true},       {"q > q", false},    {"-0 == 0", true},
+        {"-1.5 < -1.25", true}, {"%pos.x < 2", true},    {"%nan != 0", true}, {"%nan == 0", false},
+        {"%nan != %nan", true}, {"%nan == %nan", false},
     };
     TestVariables vars;
     vars.floats["nan"] = std::numeric_limits<float>::quiet_NaN();

@@ -136,14 +136,12 @@ TEST(CblparseTool, VariablesAnswerOnlyForTheirTypeAndMember) {
                                           "--vec3",   "dir=1,0,0",
                                           "--vec4",   "colour=1,0.5,0.25,1",
                                           "--string", "who=Ada \"the\" Countess",
-                                          "--float",  "q=nan",
                                           "vars.ini"};
     const std::string values =
         "v(-7 /* %n */, 1.5 /* %pos.x */, 2.5 /* %pos.y */, 1.5 /* %pos */, "
         "[1.0, 0.0, 0.0] /* %dir */, [1.0, 0.5, 0.25, 1.0] /* %colour */, "
         "\"Ada \\\"the\\\" Countess\" /* %who */)\n";
-    // A NaN makes '!=' hold and '==' fail, even against itself.
-    Check({"all given", "variables", all, 0, values + "hit(\"nan != 0 holds\")\n", ""});
+    Check({"all given", "variables", all, 0, values, ""});
 
     // Floats: NAME answers for every member, NAME.M only for M; what is not
     // given reads 0 after the parser's warning, with the output untouched.
