@@ -28,6 +28,10 @@
 #include "launcher/registry_values.h"
 #include "launcher/run_state.h"
 
+// Present only when a sanitizer's runtime is linked in: the replay build
+// (replay_main.cpp) may have none.
+#pragma weak __sanitizer_set_report_fd
+
 namespace {
 
 void Check(bool ok) {
@@ -100,7 +104,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("WIN32_FREE_DISK_BYTES", "1048576", 1);  // 1 MB: the warning shows
     setenv("WIN32_MESSAGEBOX_ANSWER", "cancel", 1);
     g_stderr = dup(2);
-    __sanitizer_set_report_fd(reinterpret_cast<void*>(intptr_t(g_stderr)));
+    if (&__sanitizer_set_report_fd != nullptr)
+        __sanitizer_set_report_fd(reinterpret_cast<void*>(intptr_t(g_stderr)));
     std::atexit(RemoveFiles);
     return 0;
 }
