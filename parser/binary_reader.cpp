@@ -91,7 +91,7 @@ CBLPARSE_PARAM* ReadParam(Reader& in, int32_t type) {
         }
         case STRING: {
             char* text;
-            if (!in.HeapText(&text, 0x7FFFFFFF)) return nullptr;
+            if (!in.HeapText(&text, kMaxBinaryTextLength)) return nullptr;
             // A length of 0 stands for both an empty text and none; read it as
             // no text, which writes back the same bytes.
             p = new CBLPARSE_STRING(nullptr, text);
@@ -124,7 +124,7 @@ CBLPARSE_PARAM* ReadParam(Reader& in, int32_t type) {
         return nullptr;
     }
     char* name;
-    if (!in.HeapText(&name, 0x7FFFFFFF)) {
+    if (!in.HeapText(&name, kMaxBinaryTextLength)) {
         delete p;
         return nullptr;
     }
@@ -152,7 +152,7 @@ CBLPARSE_KEYWORD* ReadList(Reader& in, int32_t tag, int depth) {
 
         const unsigned char* name;
         std::size_t length;
-        if (!in.Text(&name, &length, kNameSize - 1)) break;
+        if (!in.Text(&name, &length, kIdentifierSize - 1)) break;
         std::memcpy(node->name, name, length);
         node->name[length] = 0;
 

@@ -13,10 +13,13 @@
 //   stays empty, `file_name` holds the first 255 characters so the report can say
 //   which file it was, and "file name limit (255) exceeded" (resp. "directory
 //   limit (255) exceeded" for a rooted directory that does not fit) is reported
-//   once through ReportError, and `refused` is set: an includer and the entry
-//   point fail the parse rather than take the file for an empty one.
+//   once, and `refused` is set: an includer and the entry point fail the parse
+//   rather than take the file for an empty one.
+// - Every failure leaves through AbandonLoad, which reports through the body
+//   of ReportError (ReportErrorV) rather than the virtual call.
 // - Reading is by index, with no allocation per character; the end value is
 //   kEndOfText. `line` follows every LF passed in either direction.
+#include <cstdarg>
 #include <cstring>
 
 #include "imports/filesystem_api.h"
@@ -38,86 +41,80 @@ std::size_t DirectoryEnd(const char* path, std::size_t length) {
     return 0;
 }
 
+// The directory of a rooted path: up to and including its last separator, or
+// all of it when there is none. False, with `out` untouched, when that does
+// not fit.
+bool CopyDirectory(const char* path, char (&out)[kPathFieldSize]) {
+    const std::size_t path_length = std::strlen(path);
+    std::size_t keep = DirectoryEnd(path, path_length);
+    if (keep == 0) keep = path_length;
+    if (keep >= kPathFieldSize) return false;
+    std::memcpy(out, path, keep);
+    out[keep] = 0;
+    return true;
+}
+
 }  // namespace
 
 CBLParse::CBLParse(const char* name, bool debug_flag, void* user_varlist)
     : debug(debug_flag), varlist(user_varlist) {
-    if (!name) return;  // nothing to load: an empty parser
+    if (name) Load(name);  // without a name, nothing to load: an empty parser
+}
+
+void CBLParse::Load(const char* name) {
     const std::size_t name_length = std::strlen(name);
     if (name_length >= kPathFieldSize) {
+        // The report names the file by its first 255 characters.
         std::memcpy(file_name, name, kPathFieldSize - 1);
         file_name[kPathFieldSize - 1] = 0;
-        refused = true;
-        ReportError("file name limit (%d) exceeded", int(kPathFieldSize - 1));
-        return;
+        return AbandonLoad(&refused, "file name limit (%d) exceeded", int(kPathFieldSize - 1));
     }
 
     wchar16* loaded = fs::load_wide_string(name);
-    if (!loaded) return;
+    if (!loaded) return;  // unreadable: an empty parser, and nothing is said
+    std::memcpy(file_name, name, name_length + 1);
     const std::size_t length = wstr_len(loaded);
-    if (length > kMaxTextLength) {
-        delete[] loaded;
-        std::memcpy(file_name, name, name_length + 1);
-        refused = true;
-        ReportError("text limit (%u) exceeded", unsigned(kMaxTextLength));
-        return;
+    const bool fits = length <= kMaxTextLength;
+    const bool stored = fits && StoreText(loaded, length);
+    delete[] loaded;
+    if (!fits) return AbandonLoad(&refused, "text limit (%u) exceeded", unsigned(kMaxTextLength));
+    if (!stored) return AbandonLoad(&out_of_memory, "out of memory");
+
+    // A loaded file always has a rooted path, so a null one means the file
+    // system ran out of memory. Without the directory, includes would resolve
+    // in the wrong folder.
+    string_base rooted = fs::root_path(name);
+    if (!rooted.data) return AbandonLoad(&out_of_memory, "out of memory");
+    const bool directory_fits = CopyDirectory(rooted.c_str(), directory);
+    string_free(rooted);
+    if (!directory_fits) {
+        return AbandonLoad(&refused, "directory limit (%d) exceeded", int(kPathFieldSize - 1));
     }
+}
+
+bool CBLParse::StoreText(const wchar16* loaded, std::size_t length) {
     const uint32_t with_line_end = uint32_t(length) + 2;
     text = static_cast<wchar16*>(heap_alloc((std::size_t(with_line_end) + 1) * sizeof(wchar16)));
     scratch = static_cast<wchar16*>(heap_alloc(std::size_t(with_line_end) * sizeof(wchar16)));
-    if (!text || !scratch) {
-        // Out of memory: the parser stays empty, like a file that cannot be read,
-        // but says why.
-        heap_free(text);
-        heap_free(scratch);
-        text = scratch = nullptr;
-        delete[] loaded;
-        std::memcpy(file_name, name, name_length + 1);
-        out_of_memory = true;
-        ReportError("out of memory");
-        return;
-    }
+    if (!text || !scratch) return false;
     std::memcpy(text, loaded, length * sizeof(wchar16));
     text[length] = '\r';
     text[length + 1] = '\n';
     text[length + 2] = 0;
     size = with_line_end;
-    delete[] loaded;
+    return true;
+}
 
-    std::memcpy(file_name, name, name_length + 1);
-
-    string_base rooted = fs::root_path(name);
-    if (!rooted.data) {
-        // A loaded file always has a rooted path: the file system ran out of
-        // memory. Without the directory, includes would resolve in the wrong
-        // folder, so the parser stays empty.
-        heap_free(scratch);
-        heap_free(text);
-        text = scratch = nullptr;
-        size = 0;
-        out_of_memory = true;
-        ReportError("out of memory");
-        return;
-    }
-    const char* path = rooted.c_str();
-    const std::size_t path_length = std::strlen(path);
-    // The directory is the rooted path up to and including its last separator,
-    // or all of it when there is none.
-    std::size_t keep = DirectoryEnd(path, path_length);
-    if (keep == 0) keep = path_length;
-    if (keep >= kPathFieldSize) {
-        string_free(rooted);
-        heap_free(scratch);
-        heap_free(text);
-        text = scratch = nullptr;
-        size = 0;
-        refused = true;
-        ReportError("directory limit (%d) exceeded", int(kPathFieldSize - 1));
-        return;
-    }
-    std::memcpy(directory, path, keep);
-    directory[keep] = 0;
-    string_free(rooted);
+void CBLParse::AbandonLoad(bool* flag, const char* format, ...) {
+    heap_free(scratch);
+    heap_free(text);
+    text = scratch = nullptr;
+    size = 0;
+    *flag = true;
+    va_list args;
+    va_start(args, format);
+    ReportErrorV(format, args);
+    va_end(args);
 }
 
 CBLParse::~CBLParse() {

@@ -1,6 +1,8 @@
 // diagnostics.cpp - ReportError: every error of the script parser.
 //
 // Contract:
+// - ReportError is the virtual entry for callers; ReportErrorV is its body, not
+//   virtual, for the constructor (see cblparse.h). Both give the same bytes.
 // - The message is formatted into a kReportBufferSize (8192) byte buffer; a
 //   longer message is cut to 8191 bytes (vsnprintf truncation).
 // - The parsers of the including files report first: `parent` receives the
@@ -91,11 +93,15 @@ void FileProblem(const char* file_name, int line, const char* excerpt, const cha
 }  // namespace
 
 void CBLParse::ReportError(const char* format, ...) {
-    char message[kReportBufferSize];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
+    ReportErrorV(format, args);
     va_end(args);
+}
+
+void CBLParse::ReportErrorV(const char* format, va_list args) {
+    char message[kReportBufferSize];
+    std::vsnprintf(message, sizeof message, format, args);
 
     if (parent) parent->ReportError("%s", message);
 

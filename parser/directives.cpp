@@ -11,12 +11,6 @@
 
 namespace {
 
-// Longest include path that fits both the 260-byte path buffer and the nested
-// parser's 255-character `file_name`. A longer one is refused, never cut, so it
-// cannot turn into the name of some other file.
-constexpr std::size_t kMaxIncludePathLength =
-    (kIncludePathSize < kPathFieldSize ? kIncludePathSize : kPathFieldSize) - 1;
-
 // The messages of one conditional-include directive.
 struct ConditionWords {
     const char* left_bracket;
@@ -293,9 +287,9 @@ void CBLParse::IncludeFile(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEY
         // An included file that could not be held is no empty file: going on
         // would hand back a tree without its part. (A refused file has said
         // why under its own name; this report reaches the including files.)
-        const bool refused = nested && nested->refused;
+        const bool nested_refused = nested && nested->refused;
         delete nested;
-        if (refused) {
+        if (nested_refused) {
             ReportError("cannot include file '%s'", name);
         } else {
             ReportError("out of memory");
@@ -305,11 +299,7 @@ void CBLParse::IncludeFile(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEY
     }
     *error = 0;
     nested->parent = this;
-    nested->int_callback = int_callback;
-    nested->float_callback = float_callback;
-    nested->vec3_callback = vec3_callback;
-    nested->vec4_callback = vec4_callback;
-    nested->string_callback = string_callback;
+    nested->callbacks = callbacks;
     nested->include_depth = include_depth + 1;
     // The included text continues at the block depth of the directive, so that
     // blocks opened across includes stay within one stack bound.

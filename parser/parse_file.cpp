@@ -15,11 +15,7 @@ CBLPARSE_KEYWORD* ParseScriptFileWith(const char* file_name, bool debug, void* v
         *outcome = CBLPARSE_OUTCOME::UNREADABLE;
         return nullptr;
     }
-    parser->int_callback = callbacks.int_callback;
-    parser->float_callback = callbacks.float_callback;
-    parser->vec3_callback = callbacks.vec3_callback;
-    parser->vec4_callback = callbacks.vec4_callback;
-    parser->string_callback = callbacks.string_callback;
+    parser->callbacks = callbacks;
     // An unreadable file leaves the parser without text; the parse below then
     // yields nothing, silently.
     const bool loaded = parser->text != nullptr;

@@ -203,7 +203,7 @@ CBLPARSE_KEYWORD* CBLPARSE_KEYWORD::CopyChain(const CBLPARSE_KEYWORD* source) {
     CBLPARSE_KEYWORD* destination = this;
     while (source) {
         std::memcpy(destination->name, source->name, sizeof destination->name);
-        destination->name[kNameSize - 1] = 0;
+        destination->name[kIdentifierSize - 1] = 0;
         destination->params = source->params ? source->params->CopyWithChain() : nullptr;
         destination->child = nullptr;
         if (source->child) {

@@ -18,10 +18,8 @@
 #include <cstdio>
 #include <new>
 
+#include "parser/parser_limits.h"
 #include "support/wide_char.h"
-
-// Longest name of a keyword, constant or declaration, plus its NUL.
-constexpr std::size_t kNameSize = 40;
 
 enum CBLPARSE_TYPE : int32_t {
     INT = 0,
@@ -119,7 +117,7 @@ public:
 
 class CBLPARSE_KEYWORD : public CBLPARSE_HEAP_OBJECT {
 public:
-    char name[kNameSize] = {};
+    char name[kIdentifierSize] = {};
     CBLPARSE_PARAM* params = nullptr;
     CBLPARSE_KEYWORD* next = nullptr;
     CBLPARSE_KEYWORD* child = nullptr;

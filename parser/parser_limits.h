@@ -1,10 +1,15 @@
-// parser_limits.h - every bound the script parser enforces, with its reason.
+// parser_limits.h - every bound of the two parser libraries (parse_tree: the
+// tree and its binary form; parser: the script parser), one name a bound, each
+// with its reason.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
-// Identifier buffer: 39 word characters and a NUL (names of keywords,
-// declarations, constants, variables and directives).
+// Identifier buffer: 39 word characters and a NUL. One bound for every name
+// the scripts write (keywords, declarations, constants, variables, directives)
+// and for the name field of a tree node that holds them, so a name read fits
+// its node without a cut.
 constexpr std::size_t kIdentifierSize = 40;
 
 // file_name and directory of a parser: 255 characters and a NUL. Longer names
@@ -20,6 +25,11 @@ constexpr std::size_t kMaxTextLength = 0x3FFFFFFF;
 
 // Include path buffer: the including file's directory plus the included name.
 constexpr std::size_t kIncludePathSize = 260;
+// Longest include path: it must fit both the include path buffer and the
+// nested parser's `file_name` with their NULs. A longer one is refused, never
+// cut, so it cannot turn into the name of some other file.
+constexpr std::size_t kMaxIncludePathLength =
+    (kIncludePathSize < kPathFieldSize ? kIncludePathSize : kPathFieldSize) - 1;
 
 // Report buffers: formatted message and source-line excerpt; longer text is cut.
 constexpr std::size_t kReportBufferSize = 8192;
@@ -35,7 +45,8 @@ constexpr std::size_t kTextDiscardStep = 256 * 1024;
 // Location text handed to the startup-problem collector ("%s, ln %d").
 constexpr std::size_t kLocationSize = 512;
 
-// Value buffer that a string variable callback fills (255 characters and a NUL).
+// Value buffer that a string variable callback fills (255 characters and a
+// NUL); a callback's text is cut to it.
 constexpr std::size_t kStringVariableSize = 256;
 
 // Deepest '{' nesting, counted across includes (an included file continues the
@@ -56,3 +67,8 @@ constexpr int kMaxIncludeDepth = 64;
 // depth); the margin lets hand-made trees through while one level of the
 // reader's recursion stays a small frame.
 constexpr int kMaxBinaryDepth = 1024;
+
+// Longest string or parameter name the binary reader accepts: a text's length
+// is a signed 32-bit word, so every non-negative length is allowed here, and
+// what really bounds a text is the number of bytes left in the input.
+constexpr std::size_t kMaxBinaryTextLength = INT32_MAX;

@@ -14,6 +14,9 @@
 // - ReadInt, ReadFloat and ReadString start at the current position; the vector
 //   readers skip blanks first. On success the stream stands just after the
 //   value.
+// - Each form has its own helper, opening with its rule: `word` is what
+//   ReadWord reads, `terminator` what IsTerminator accepts, and `{ x }` means
+//   x any number of times, `[ x ]` x or nothing.
 #include <cstdint>
 #include <cstring>
 
@@ -32,6 +35,24 @@ const CBLPARSE_PARAM* FindConstant(const CBLPARSE_KEYWORD* constants, const char
         if (ascii_equal_no_case(c->name, name)) return c->params;
     }
     return nullptr;
+}
+
+// constant = word, naming a constant of `type`; the word goes to `name`.
+// Returns the constant's value parameter. Null with the flag set when the word
+// cannot be read or the constant has another type (reported with `wrong_type`,
+// a format taking the name); null with the flag clear when no constant has
+// that name, which each reader answers in its own way.
+const CBLPARSE_PARAM* ReadConstant(CBLParse& p, CBLPARSE_TYPE type, const char* wrong_type,
+                                   char* name, int* error) {
+    *error = p.ReadWord(name);
+    if (*error) return nullptr;
+    const CBLPARSE_PARAM* constant = FindConstant(p.constants, name);
+    if (constant && constant->type != type) {
+        p.ReportError(wrong_type, name);
+        *error = 1;
+        return nullptr;
+    }
+    return constant;
 }
 
 // A '%' reference reads through its type's callback with `varlist`; without
@@ -141,58 +162,50 @@ struct FloatValue {
     char name[kIdentifierSize];
 };
 
-// Everything ReadFloat does except making the object. False where ReadFloat
-// returns null; the flag then says, as there, whether that is fatal.
-bool ReadFloatValue(CBLParse& p, int* error, FloatValue* out) {
+// float_variable = '%' word [ '.' member ], the '%' read already. The value
+// comes from the float callback; a name it does not know is a warning, and the
+// value is then what the callback left (0.0 as preset).
+bool ReadFloatVariable(CBLParse& p, int* error, FloatValue* out) {
     char* const name = out->name;
-    bool negative = false;
-    int c = p.GetChar();
-    if (c == '-') {
-        negative = true;
-        p.SkipBlanks();
-    } else if (c == '%') {
-        *error = p.ReadWord(name);
-        if (*error) return false;
-        char member = 0;
-        *error = p.ReadMember(&member);
-        if (*error) return false;
-        if (!VariableReadable(p, p.float_callback != nullptr, name, error)) return false;
-        float value = 0.0f;
-        if (!p.float_callback(&value, name, member, p.varlist)) {
-            // Not fatal: the value is what the callback left (0.0 as preset).
-            p.ReportError("float variable '%s' not found!\n", name);
-        }
-        out->value = value;
-        out->member = member;
-        out->variable = true;
-        return true;
-    } else {
-        p.UngetChar();
-        if (!IsDigit(c)) {
-            *error = p.ReadWord(name);
-            if (*error) return false;
-            const CBLPARSE_PARAM* constant = FindConstant(p.constants, name);
-            if (!constant) {
-                p.ReportError("WARNING unknown const name '%s'", name);
-                out->value = 0.0f;
-                return true;
-            }
-            if (constant->type != FLOAT) {
-                p.ReportError("'%s' const type != 'float'", name);
-                *error = 1;
-                return false;
-            }
-            out->value = static_cast<const CBLPARSE_FLOAT*>(constant)->value;
-            return true;
-        }
+    *error = p.ReadWord(name);
+    if (*error) return false;
+    char member = 0;
+    *error = p.ReadMember(&member);
+    if (*error) return false;
+    if (!VariableReadable(p, p.callbacks.float_callback != nullptr, name, error)) return false;
+    float value = 0.0f;
+    if (!p.callbacks.float_callback(&value, name, member, p.varlist)) {
+        p.ReportError("float variable '%s' not found!\n", name);
     }
+    out->value = value;
+    out->member = member;
+    out->variable = true;
+    return true;
+}
 
-    // Integer digits, then an optional '.' and fraction digits, accumulated
-    // into one number and divided once; no exponent.
+// float_constant = word, naming a float constant; an unknown name is a warning
+// and gives 0.0.
+bool ReadFloatConstant(CBLParse& p, int* error, FloatValue* out) {
+    const CBLPARSE_PARAM* constant =
+        ReadConstant(p, FLOAT, "'%s' const type != 'float'", out->name, error);
+    if (*error) return false;
+    if (!constant) {
+        p.ReportError("WARNING unknown const name '%s'", out->name);
+        out->value = 0.0f;
+        return true;
+    }
+    out->value = static_cast<const CBLPARSE_FLOAT*>(constant)->value;
+    return true;
+}
+
+// float_literal = digit { digit } [ '.' { digit } ], then a terminator (left
+// unread); no exponent. The digits are accumulated into one number, divided
+// once, and negated for `negative` (a '-' read already).
+bool ReadFloatLiteral(CBLParse& p, bool negative, int* error, FloatValue* out) {
     DecimalAccumulator number;
     const auto take = [&number](int digit) { number.Take(digit); };
     const bool any_digit = TakeDigits(p, take) > 0;
-    c = p.GetChar();
+    int c = p.GetChar();
     if (!any_digit) {
         p.ReportError("expected number");
         *error = 1;
@@ -215,66 +228,92 @@ bool ReadFloatValue(CBLParse& p, int* error, FloatValue* out) {
     return true;
 }
 
-}  // namespace
-
-// ---- integers ----
-
-CBLPARSE_INT* CBLParse::ReadInt(int* error) {
-    char name[kIdentifierSize];
-    bool negative = false;
-    int c = GetChar();
-    if (c == '-') {
-        negative = true;
-        SkipBlanks();
-    } else if (c == '%') {
-        *error = ReadWord(name);
-        if (*error) return nullptr;
-        if (!VariableReadable(*this, int_callback != nullptr, name, error)) return nullptr;
-        int value = 0;
-        if (!int_callback(&value, name, varlist)) {
-            ReportError("int variable '%s' not found!\n", name);
-            *error = 1;
-            return nullptr;
-        }
-        return Made(this, new CBLPARSE_INT(name, value), name);
+// float = '-' float_literal | float_literal | float_variable | float_constant
+// (blanks may follow the '-').
+// Everything ReadFloat does except making the object. False where ReadFloat
+// returns null; the flag then says, as there, whether that is fatal.
+bool ReadFloatValue(CBLParse& p, int* error, FloatValue* out) {
+    const int c = p.GetChar();
+    if (c == '%') return ReadFloatVariable(p, error, out);
+    const bool negative = c == '-';
+    if (negative) {
+        p.SkipBlanks();
     } else {
-        UngetChar();
-        if (!IsDigit(c)) {
-            *error = ReadWord(name);
-            if (*error) return nullptr;
-            const CBLPARSE_PARAM* constant = FindConstant(constants, name);
-            if (!constant) {
-                ReportError("WARNING unknown const name '%s'", name);
-                return Made(this, new CBLPARSE_INT(nullptr, 0));
-            }
-            if (constant->type != INT) {
-                ReportError("'%s' const type != 'int'", name);
-                *error = 1;
-                return nullptr;
-            }
-            return Made(
-                this, new CBLPARSE_INT(nullptr, static_cast<const CBLPARSE_INT*>(constant)->value));
-        }
+        p.UngetChar();
+        if (!IsDigit(c)) return ReadFloatConstant(p, error, out);
     }
+    return ReadFloatLiteral(p, negative, error, out);
+}
 
-    // Decimal digits, wrapping modulo 2^32: there is no range check.
+// int_variable = '%' word, the '%' read already. The value comes from the int
+// callback; a name it does not know is fatal.
+CBLPARSE_INT* ReadIntVariable(CBLParse& p, int* error) {
+    char name[kIdentifierSize];
+    *error = p.ReadWord(name);
+    if (*error) return nullptr;
+    if (!VariableReadable(p, p.callbacks.int_callback != nullptr, name, error)) return nullptr;
+    int value = 0;
+    if (!p.callbacks.int_callback(&value, name, p.varlist)) {
+        p.ReportError("int variable '%s' not found!\n", name);
+        *error = 1;
+        return nullptr;
+    }
+    return Made(&p, new CBLPARSE_INT(name, value), name);
+}
+
+// int_constant = word, naming an int constant; an unknown name is a warning
+// and gives 0.
+CBLPARSE_INT* ReadIntConstant(CBLParse& p, int* error) {
+    char name[kIdentifierSize];
+    const CBLPARSE_PARAM* constant = ReadConstant(p, INT, "'%s' const type != 'int'", name, error);
+    if (*error) return nullptr;
+    if (!constant) {
+        p.ReportError("WARNING unknown const name '%s'", name);
+        return Made(&p, new CBLPARSE_INT(nullptr, 0));
+    }
+    return Made(&p, new CBLPARSE_INT(nullptr, static_cast<const CBLPARSE_INT*>(constant)->value));
+}
+
+// int_literal = digit { digit }, then a terminator (left unread). The value
+// wraps modulo 2^32 (there is no range check) and is negated for `negative`
+// (a '-' read already).
+CBLPARSE_INT* ReadIntLiteral(CBLParse& p, bool negative, int* error) {
     uint32_t value = 0;
     const bool any_digit =
-        TakeDigits(*this, [&value](int digit) { value = value * 10u + uint32_t(digit); }) > 0;
-    c = GetChar();
+        TakeDigits(p, [&value](int digit) { value = value * 10u + uint32_t(digit); }) > 0;
+    const int c = p.GetChar();
     if (!any_digit) {
-        ReportError("expected number");
+        p.ReportError("expected number");
         *error = 1;
         return nullptr;
     }
     if (!IsTerminator(c)) {
-        ReportError("invalid termination of integer");
+        p.ReportError("invalid termination of integer");
         *error = 1;
         return nullptr;
     }
-    UngetChar();
+    p.UngetChar();
     if (negative) value = 0u - value;
-    return Made(this, new CBLPARSE_INT(nullptr, int32_t(value)));
+    return Made(&p, new CBLPARSE_INT(nullptr, int32_t(value)));
+}
+
+}  // namespace
+
+// ---- integers ----
+
+// int = '-' int_literal | int_literal | int_variable | int_constant
+// (blanks may follow the '-').
+CBLPARSE_INT* CBLParse::ReadInt(int* error) {
+    const int c = GetChar();
+    if (c == '%') return ReadIntVariable(*this, error);
+    const bool negative = c == '-';
+    if (negative) {
+        SkipBlanks();
+    } else {
+        UngetChar();
+        if (!IsDigit(c)) return ReadIntConstant(*this, error);
+    }
+    return ReadIntLiteral(*this, negative, error);
 }
 
 // ---- floats ----
@@ -306,9 +345,9 @@ struct Vec3Kind {
     static constexpr const char* kWrongType = "'%s' const type != 'vec3'";
 
     static bool Call(const CBLParse& p, float* out, const char* name) {
-        return p.vec3_callback(out, name, p.varlist);
+        return p.callbacks.vec3_callback(out, name, p.varlist);
     }
-    static bool HasCallback(const CBLParse& p) { return p.vec3_callback != nullptr; }
+    static bool HasCallback(const CBLParse& p) { return p.callbacks.vec3_callback != nullptr; }
     static Result* Make(const char* name, const float* v) {
         return new CBLPARSE_VEC3(name, v[0], v[1], v[2]);
     }
@@ -334,9 +373,9 @@ struct Vec4Kind {
     static constexpr const char* kWrongType = "'%s' const type != 'vec4'";
 
     static bool Call(const CBLParse& p, float* out, const char* name) {
-        return p.vec4_callback(out, name, p.varlist);
+        return p.callbacks.vec4_callback(out, name, p.varlist);
     }
-    static bool HasCallback(const CBLParse& p) { return p.vec4_callback != nullptr; }
+    static bool HasCallback(const CBLParse& p) { return p.callbacks.vec4_callback != nullptr; }
     static Result* Make(const char* name, const float* v) {
         return new CBLPARSE_VEC4(name, v[0], v[1], v[2], v[3]);
     }
@@ -346,66 +385,75 @@ struct Vec4Kind {
     }
 };
 
-// The shared body of ReadVec3 and ReadVec4.
+// vector_literal = '[' float { ',' float } ']' with kCount floats, the '['
+// read already; blanks may stand around every float. A float read through a
+// '%' reference gives just its value.
 template <typename Kind>
-typename Kind::Result* ReadVector(CBLParse& p, int* error) {
-    p.SkipBlanks();
-    const int c = p.GetChar();
-
-    if (c == '[') {
-        float v[Kind::kCount];
-        for (int i = 0; i < Kind::kCount; ++i) {
-            p.SkipBlanks();
-            FloatValue component;
-            if (!ReadFloatValue(p, error, &component) || *error) {
-                p.ReportError("%s", Kind::kInvalid[i]);
-                return nullptr;
-            }
-            v[i] = component.value;
-            p.SkipBlanks();
-            const int separator = p.GetChar();
-            if (i + 1 < Kind::kCount) {
-                if (separator != ',') {
-                    p.ReportError("%s", Kind::kComma[i]);
-                    *error = 1;
-                    return nullptr;
-                }
-            } else if (separator != ']') {
-                p.ReportError("%s", Kind::kBracket);
+typename Kind::Result* ReadVectorLiteral(CBLParse& p, int* error) {
+    float v[Kind::kCount];
+    for (int i = 0; i < Kind::kCount; ++i) {
+        p.SkipBlanks();
+        FloatValue component;
+        if (!ReadFloatValue(p, error, &component) || *error) {
+            p.ReportError("%s", Kind::kInvalid[i]);
+            return nullptr;
+        }
+        v[i] = component.value;
+        p.SkipBlanks();
+        const int separator = p.GetChar();
+        if (i + 1 < Kind::kCount) {
+            if (separator != ',') {
+                p.ReportError("%s", Kind::kComma[i]);
                 *error = 1;
                 return nullptr;
             }
+        } else if (separator != ']') {
+            p.ReportError("%s", Kind::kBracket);
+            *error = 1;
+            return nullptr;
         }
-        return Made(&p, Kind::Make(nullptr, v));
     }
+    return Made(&p, Kind::Make(nullptr, v));
+}
 
+// vector_variable = '%' word, the '%' read already. The value comes from the
+// kind's callback; a name it does not know is a warning, and the vector is
+// then what the callback left (zeros as preset).
+template <typename Kind>
+typename Kind::Result* ReadVectorVariable(CBLParse& p, int* error) {
     char name[kIdentifierSize];
-    if (c == '%') {
-        *error = p.ReadWord(name);
-        if (*error) return nullptr;
-        if (!VariableReadable(p, Kind::HasCallback(p), name, error)) return nullptr;
-        float v[Kind::kCount] = {};
-        if (!Kind::Call(p, v, name)) {
-            // Not fatal: the vector is what the callback left (zeros as preset).
-            p.ReportError(Kind::kNotFound, name);
-        }
-        return Made(&p, Kind::Make(name, v), name);
-    }
-
-    p.UngetChar();
     *error = p.ReadWord(name);
     if (*error) return nullptr;
-    const CBLPARSE_PARAM* constant = FindConstant(p.constants, name);
+    if (!VariableReadable(p, Kind::HasCallback(p), name, error)) return nullptr;
+    float v[Kind::kCount] = {};
+    if (!Kind::Call(p, v, name)) p.ReportError(Kind::kNotFound, name);
+    return Made(&p, Kind::Make(name, v), name);
+}
+
+// vector_constant = word, naming a constant of the kind. An unknown name is a
+// warning ("wrong syntax or const name") and gives no value.
+template <typename Kind>
+typename Kind::Result* ReadVectorConstant(CBLParse& p, int* error) {
+    char name[kIdentifierSize];
+    const CBLPARSE_PARAM* constant = ReadConstant(p, Kind::kType, Kind::kWrongType, name, error);
+    if (*error) return nullptr;
     if (!constant) {
         p.ReportError("%s", Kind::kWrongSyntax);
         return nullptr;
     }
-    if (constant->type != Kind::kType) {
-        p.ReportError(Kind::kWrongType, name);
-        *error = 1;
-        return nullptr;
-    }
     return Made(&p, Kind::FromConstant(constant));
+}
+
+// vector = vector_literal | vector_variable | vector_constant, after blanks:
+// the shared body of ReadVec3 and ReadVec4.
+template <typename Kind>
+typename Kind::Result* ReadVector(CBLParse& p, int* error) {
+    p.SkipBlanks();
+    const int c = p.GetChar();
+    if (c == '[') return ReadVectorLiteral<Kind>(p, error);
+    if (c == '%') return ReadVectorVariable<Kind>(p, error);
+    p.UngetChar();
+    return ReadVectorConstant<Kind>(p, error);
 }
 
 }  // namespace
@@ -420,95 +468,112 @@ CBLPARSE_VEC4* CBLParse::ReadVec4(int* error) {
 
 // ---- strings ----
 
-CBLPARSE_STRING* CBLParse::ReadString(int* error) {
+namespace {
+
+// string_variable = '%' word, the '%' read already. The value comes from the
+// string callback (at most kStringVariableSize - 1 bytes); a name it does not
+// know is fatal.
+CBLPARSE_STRING* ReadStringVariable(CBLParse& p, int* error) {
     char name[kIdentifierSize];
-    int c = GetChar();
-
-    if (c == '%') {
-        *error = ReadWord(name);
-        if (*error) return nullptr;
-        if (!VariableReadable(*this, string_callback != nullptr, name, error)) return nullptr;
-        char value[kStringVariableSize] = {};
-        if (!string_callback(value, name, varlist)) {
-            ReportError("string variable '%s' not found!\n", name);
-            *error = 1;
-            return nullptr;
-        }
-        value[kStringVariableSize - 1] = 0;  // a callback that forgot its NUL
-        return MadeString(this, new CBLPARSE_STRING(name, value), name, true);
-    }
-
-    if (c == '"') {
-        // Collect into scratch. Every character read gives at most one
-        // character, except "\n" which gives two for two, and the opening quote
-        // gives none: the literal and its NUL always fit the `size` characters.
-        uint32_t n = 0;
-        for (;;) {
-            // Plain characters straight from the text, counting line breaks as
-            // GetChar would; the quote, the backslash and U+FFFF (which reads
-            // as the end) go through the cases below.
-            while (pos < size) {
-                const wchar16 plain = text[pos];
-                if (plain == '"' || plain == '\\' || plain == 0xFFFF) break;
-                scratch[n++] = plain;
-                if (plain == '\n') ++line;
-                ++pos;
-            }
-            c = GetChar();
-            if (c == '\\') {
-                c = GetChar();
-                if (c == 'n') {
-                    scratch[n++] = '\r';
-                    scratch[n++] = '\n';
-                    continue;
-                }
-                if (c == 't') {
-                    scratch[n++] = '\t';
-                    continue;
-                }
-                if (c == '\r' || c == '\n') {
-                    // A line break gives one character: the second of a CR LF or
-                    // LF CR pair, or the lone CR or LF.
-                    const int after = GetChar();
-                    if ((c == '\r' && after == '\n') || (c == '\n' && after == '\r')) {
-                        scratch[n++] = wchar16(after);
-                    } else {
-                        if (after != kEndOfText) UngetChar();
-                        scratch[n++] = wchar16(c);
-                    }
-                    continue;
-                }
-                if (c != kEndOfText) {
-                    scratch[n++] = wchar16(c);
-                    continue;
-                }
-            } else if (c == '"') {
-                scratch[n] = 0;
-                return MadeString(this, new CBLPARSE_STRING(scratch), nullptr, true);
-            } else if (c != kEndOfText) {
-                scratch[n++] = wchar16(c);
-                continue;
-            }
-            scratch[n] = 0;
-            ReportError("expected ending \"");
-            *error = 1;
-            return nullptr;
-        }
-    }
-
-    UngetChar();
-    *error = ReadWord(name);
+    *error = p.ReadWord(name);
     if (*error) return nullptr;
-    const CBLPARSE_PARAM* constant = FindConstant(constants, name);
-    if (!constant) {
-        ReportError("WARNING unknown const name '%s'", name);
-        return MadeString(this, new CBLPARSE_STRING(nullptr, "???parser error???"), nullptr, true);
-    }
-    if (constant->type != STRING) {
-        ReportError("'%s' const type != 'string'", name);
+    if (!VariableReadable(p, p.callbacks.string_callback != nullptr, name, error)) return nullptr;
+    char value[kStringVariableSize] = {};
+    if (!p.callbacks.string_callback(value, name, p.varlist)) {
+        p.ReportError("string variable '%s' not found!\n", name);
         *error = 1;
         return nullptr;
     }
-    const char* text = static_cast<const CBLPARSE_STRING*>(constant)->value;
-    return MadeString(this, new CBLPARSE_STRING(nullptr, text), nullptr, text != nullptr);
+    value[kStringVariableSize - 1] = 0;  // a callback that forgot its NUL
+    return MadeString(&p, new CBLPARSE_STRING(name, value), name, true);
+}
+
+// escape = 'n' | 't' | line_break | character, the '\' read already.
+// "\n" gives CR LF, "\t" a TAB, an escaped line break its last character (the
+// second of a CR LF or LF CR pair, or the lone CR or LF), any other character
+// itself. Appends to out[*n]; false at the end of the text.
+bool ReadEscape(CBLParse& p, wchar16* out, uint32_t* n) {
+    const int c = p.GetChar();
+    if (c == kEndOfText) return false;
+    if (c == 'n') {
+        out[(*n)++] = '\r';
+        out[(*n)++] = '\n';
+    } else if (c == 't') {
+        out[(*n)++] = '\t';
+    } else if (c == '\r' || c == '\n') {
+        const int after = p.GetChar();
+        if ((c == '\r' && after == '\n') || (c == '\n' && after == '\r')) {
+            out[(*n)++] = wchar16(after);
+        } else {
+            if (after != kEndOfText) p.UngetChar();
+            out[(*n)++] = wchar16(c);
+        }
+    } else {
+        out[(*n)++] = wchar16(c);
+    }
+    return true;
+}
+
+// string_literal = '"' { character | '\' escape } '"', the opening quote read
+// already; characters (line breaks too) stand for themselves. A literal the
+// text ends in is fatal.
+// The text is collected in the work buffer: every character read gives at
+// most one character, except "\n" which gives two for two, and the opening
+// quote gives none, so the literal and its NUL always fit its `size` units.
+CBLPARSE_STRING* ReadStringLiteral(CBLParse& p, int* error) {
+    wchar16* const out = p.scratch;
+    uint32_t n = 0;
+    for (;;) {
+        // Plain characters straight from the text, counting line breaks as
+        // GetChar would; the quote, the backslash and U+FFFF (which reads as
+        // the end) go through the cases below.
+        while (p.pos < p.size) {
+            const wchar16 plain = p.text[p.pos];
+            if (plain == '"' || plain == '\\' || plain == 0xFFFF) break;
+            out[n++] = plain;
+            if (plain == '\n') ++p.line;
+            ++p.pos;
+        }
+        const int c = p.GetChar();
+        if (c == '"') {
+            out[n] = 0;
+            return MadeString(&p, new CBLPARSE_STRING(out), nullptr, true);
+        }
+        if (c == kEndOfText) break;
+        if (c != '\\') {
+            out[n++] = wchar16(c);
+        } else if (!ReadEscape(p, out, &n)) {
+            break;
+        }
+    }
+    out[n] = 0;
+    p.ReportError("expected ending \"");
+    *error = 1;
+    return nullptr;
+}
+
+// string_constant = word, naming a string constant. An unknown name is a
+// warning and gives the text "???parser error???".
+CBLPARSE_STRING* ReadStringConstant(CBLParse& p, int* error) {
+    char name[kIdentifierSize];
+    const CBLPARSE_PARAM* constant =
+        ReadConstant(p, STRING, "'%s' const type != 'string'", name, error);
+    if (*error) return nullptr;
+    if (!constant) {
+        p.ReportError("WARNING unknown const name '%s'", name);
+        return MadeString(&p, new CBLPARSE_STRING(nullptr, "???parser error???"), nullptr, true);
+    }
+    const char* value = static_cast<const CBLPARSE_STRING*>(constant)->value;
+    return MadeString(&p, new CBLPARSE_STRING(nullptr, value), nullptr, value != nullptr);
+}
+
+}  // namespace
+
+// string = string_literal | string_variable | string_constant
+CBLPARSE_STRING* CBLParse::ReadString(int* error) {
+    const int c = GetChar();
+    if (c == '"') return ReadStringLiteral(*this, error);
+    if (c == '%') return ReadStringVariable(*this, error);
+    UngetChar();
+    return ReadStringConstant(*this, error);
 }

@@ -40,8 +40,8 @@ TEST_F(CharStream, ConstructorKeepsArgumentsAndTextAsLoaded) {
     EXPECT_EQ(p->varlist, &marker);
     EXPECT_EQ(p->parent, nullptr);
     EXPECT_EQ(p->constants, nullptr);
-    EXPECT_EQ(p->int_callback, nullptr);
-    EXPECT_EQ(p->string_callback, nullptr);
+    EXPECT_EQ(p->callbacks.int_callback, nullptr);
+    EXPECT_EQ(p->callbacks.string_callback, nullptr);
     ASSERT_EQ(p->size, 8u);
     EXPECT_EQ(std::u16string(p->text, p->size + 1), std::u16string(u"x\ty\r\n\u00e9\r\n\0", 9));
 }

@@ -9,7 +9,7 @@ namespace {
 
 CBLPARSE_KEYWORD* Node(const char* name, CBLPARSE_PARAM* params = nullptr) {
     auto* k = new CBLPARSE_KEYWORD;
-    std::strncpy(k->name, name, kNameSize - 1);
+    std::strncpy(k->name, name, kIdentifierSize - 1);
     k->params = params;
     return k;
 }

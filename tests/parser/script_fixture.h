@@ -151,11 +151,7 @@ struct TestVariables {
 };
 
 inline void SetCallbacks(CBLParse& parser, const CBLPARSE_CALLBACKS& c) {
-    parser.int_callback = c.int_callback;
-    parser.float_callback = c.float_callback;
-    parser.vec3_callback = c.vec3_callback;
-    parser.vec4_callback = c.vec4_callback;
-    parser.string_callback = c.string_callback;
+    parser.callbacks = c;
 }
 
 // ---- collector ----
