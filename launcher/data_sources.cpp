@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "launcher/bounded_text.h"
 #include "imports/filesystem_api.h"
+#include "launcher/bounded_text.h"
 #include "launcher/launcher_limits.h"
 #include "launcher/launcher_log.h"
 

@@ -5,9 +5,9 @@
 
 #include "launcher/game_config.h"
 
+#include "imports/filesystem_api.h"
 #include "launcher/bounded_text.h"
 #include "launcher/data_sources.h"
-#include "imports/filesystem_api.h"
 #include "launcher/launcher_log.h"
 #include "parser/cblparse.h"
 #include "parser/parse_tree.h"

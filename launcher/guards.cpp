@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "launcher/bounded_text.h"
 #include "imports/engine_api.h"
+#include "launcher/bounded_text.h"
 #include "launcher/launcher_limits.h"
 #include "launcher/registry_values.h"
 

@@ -10,11 +10,11 @@
 
 #include <cstring>
 
+#include "imports/engine_api.h"
+#include "imports/filesystem_api.h"
 #include "launcher/command_line.h"
 #include "launcher/data_sources.h"
 #include "launcher/directories.h"
-#include "imports/engine_api.h"
-#include "imports/filesystem_api.h"
 #include "launcher/game_config.h"
 #include "launcher/guards.h"
 #include "launcher/launcher_log.h"

@@ -5,8 +5,8 @@
 #include <csignal>
 #include <thread>
 
-#include "platform/standins/engine/engine_trace.h"
 #include "imports/filesystem_api.h"
+#include "platform/standins/engine/engine_trace.h"
 
 namespace demo {
 namespace {

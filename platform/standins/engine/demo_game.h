@@ -11,8 +11,8 @@
 
 #include <chrono>
 
-#include "platform/standins/engine/demo_options.h"
 #include "imports/engine_api.h"
+#include "platform/standins/engine/demo_options.h"
 
 namespace demo {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/standins/engine/demo_game.h"
 #include "imports/engine_api.h"
+#include "platform/standins/engine/demo_game.h"
 #include "platform/standins/engine/engine_trace.h"
 #include "platform/standins/engine/splash_window.h"
 

@@ -4,13 +4,13 @@
 #include <system_error>
 #include <string>
 
-#include "platform/standins/filesystem/decode.h"
 #include "imports/filesystem_api.h"
+#include "platform/standins/filesystem/decode.h"
 #include "platform/standins/filesystem/filesystem_limits.h"
 #include "platform/standins/filesystem/path_names.h"
 #include "platform/standins/filesystem/source_list.h"
-#include "support/heap.h"
 #include "platform/standins/filesystem/trace.h"
+#include "support/heap.h"
 
 namespace {
 
