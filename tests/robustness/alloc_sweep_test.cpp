@@ -102,7 +102,7 @@ bool IsLossyCopyOf(const CBLPARSE_PARAM* p, const CBLPARSE_PARAM* source) {
     // Without the name, the rest must be the same.
     const char* kept = source->name;
     const_cast<CBLPARSE_PARAM*>(source)->name = nullptr;
-    const bool same = RenderParam(p) == RenderParam(source);
+    const bool same = RenderParam(*p, kAsCopied) == RenderParam(*source, kAsCopied);
     const_cast<CBLPARSE_PARAM*>(source)->name = const_cast<char*>(kept);
     return same;
 }
