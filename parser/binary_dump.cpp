@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "parser/binary_format.h"
+#include "parser/parser_limits.h"
 #include "parser/parse_tree.h"
 
 namespace {
@@ -51,10 +52,11 @@ public:
 
 private:
     FILE* stream_;
-    unsigned char buffer_[512];
+    unsigned char buffer_[kBinaryStageSize];
     std::size_t used_ = 0;
 };
 
+// parameter = type-code payload name.
 void WriteParam(Writer& out, const CBLPARSE_PARAM& p) {
     out.Int(p.type);
     switch (p.type) {
@@ -81,15 +83,17 @@ void WriteParam(Writer& out, const CBLPARSE_PARAM& p) {
     out.Text(p.name);
 }
 
-// Siblings in a loop; recursion only for children.
-void WriteList(Writer& out, FILE* stream, const CBLPARSE_KEYWORD* node) {
+// list = node { node } end-tag, node = keyword-tag name { parameter }
+// [ children-tag list ] (binary_format.h). Siblings in a loop; recursion only
+// for children.
+void WriteList(Writer& out, const CBLPARSE_KEYWORD* node) {
     for (; node; node = node->next) {
         out.Int(kTagKeyword);
         out.Text(node->name);
         for (const CBLPARSE_PARAM* p = node->params; p; p = p->next) WriteParam(out, *p);
         if (node->child) {
             out.Int(kTagChildren);
-            WriteList(out, stream, node->child);
+            WriteList(out, node->child);
         }
     }
     out.Int(kTagEnd);
@@ -99,5 +103,5 @@ void WriteList(Writer& out, FILE* stream, const CBLPARSE_KEYWORD* node) {
 
 void CBLPARSE_KEYWORD::WriteBinary(FILE* stream) const {
     Writer out(stream);
-    WriteList(out, stream, this);
+    WriteList(out, this);
 }

@@ -114,6 +114,13 @@ public:
 #endif
         ;
 
+    // A fatal error with a fixed message (never a format of its own): reports
+    // it and sets the flag.
+    void Fail(int* error, const char* message) {
+        ReportError("%s", message);
+        *error = 1;
+    }
+
     CBLParse(const CBLParse&) = delete;
     CBLParse& operator=(const CBLParse&) = delete;
 

@@ -128,6 +128,7 @@ CBLParse::~CBLParse() {
     constants = nullptr;
 }
 
+// line_comment = '//' { any character but LF } LF, the '//' read already.
 int CBLParse::SkipLine() {
     // Straight over the text: only the LF that ends the line counts a line.
     // A U+FFFF reads as the end, as through GetChar, and is consumed.
@@ -142,6 +143,8 @@ int CBLParse::SkipLine() {
     return -1;
 }
 
+// block_comment = '/*' { any character } '*/', the '/*' read already; -1 when
+// the text ends first.
 int CBLParse::SkipBlockComment() {
     for (;;) {
         int c = GetChar();
@@ -154,6 +157,8 @@ int CBLParse::SkipBlockComment() {
     }
 }
 
+// blanks = { ' ' | TAB | CR | LF | line_comment | block_comment }; -1 when
+// nothing but blanks is left.
 int CBLParse::SkipBlanksAndComments() {
     while (pos < size) {
         const wchar16 c = text[pos];
@@ -183,6 +188,9 @@ int CBLParse::SkipBlanksAndComments() {
     return pos >= size ? -1 : 0;
 }
 
+// word = { letter | digit | '_' }, at most kIdentifierSize - 1 characters
+// (possibly none); 1 after the report of a longer one, -1 at the end of the
+// text.
 int CBLParse::ReadWord(char out[kIdentifierSize]) {
     // Word characters straight from the text: none of them is an LF, so
     // `line` stays, and the character after the word is looked at, not taken.
@@ -207,6 +215,9 @@ int CBLParse::ReadWord(char out[kIdentifierSize]) {
     return 0;
 }
 
+// member = [ '.' { letter | digit | '_' } ]: the last character of the word
+// after the '.' (0 without one); 1 after the report of a word too long, -1 at
+// the end of the text.
 int CBLParse::ReadMember(char* member) {
     *member = 0;
     int c = GetChar();

@@ -25,9 +25,47 @@ CBLPARSE_PARAM* NewSlot(CBLPARSE_TYPE type) {
     return nullptr;
 }
 
-// Reads the value for `slot` with the reader of its type and copies the value
-// in. Only the value is taken over: the reader's `name` and `member` are not.
-// Returns false when the reader set the flag.
+// The value of a reader's result into a constant's slot of the same class.
+// Only the value is taken over: the reader's `name` and `member` are not.
+void MoveValue(CBLPARSE_INT& from, CBLPARSE_INT* to) {
+    to->value = from.value;
+}
+void MoveValue(CBLPARSE_FLOAT& from, CBLPARSE_FLOAT* to) {
+    to->value = from.value;
+}
+// The texts move over instead of being duplicated: the reader's object dies
+// right after, so the constant's texts are independent of it either way, and
+// no allocation can fail half-way.
+void MoveValue(CBLPARSE_STRING& from, CBLPARSE_STRING* to) {
+    to->value = from.value;
+    to->wvalue = from.wvalue;
+    from.value = nullptr;
+    from.wvalue = nullptr;
+}
+void MoveValue(CBLPARSE_VEC3& from, CBLPARSE_VEC3* to) {
+    to->x = from.x;
+    to->y = from.y;
+    to->z = from.z;
+}
+void MoveValue(CBLPARSE_VEC4& from, CBLPARSE_VEC4* to) {
+    to->x = from.x;
+    to->y = from.y;
+    to->z = from.z;
+    to->w = from.w;
+}
+
+// Takes over what a reader returned: false when it set the flag, else its
+// value (if any) goes into `slot`, whose class is the result's.
+template <typename Value>
+bool TakeValue(Value* read, int* error, CBLPARSE_PARAM* slot) {
+    std::unique_ptr<Value> value(read);
+    if (*error) return false;
+    if (value) MoveValue(*value, static_cast<Value*>(slot));
+    return true;
+}
+
+// value = int | float | string | vec3 | vec4, as `slot`'s type says, after
+// blanks. Returns false when the reader set the flag.
 //
 // A reader that returns no value with the flag clear (a vector written neither
 // as '[...]', '%name' nor a known constant, after its "wrong syntax" report; or
@@ -37,118 +75,52 @@ CBLPARSE_PARAM* NewSlot(CBLPARSE_TYPE type) {
 bool ReadValue(CBLParse& parser, CBLPARSE_PARAM* slot, int* error) {
     parser.SkipBlanks();
     switch (slot->type) {
-        case INT: {
-            std::unique_ptr<CBLPARSE_INT> value(parser.ReadInt(error));
-            if (*error) return false;
-            if (value) static_cast<CBLPARSE_INT*>(slot)->value = value->value;
-            return true;
-        }
-        case FLOAT: {
-            std::unique_ptr<CBLPARSE_FLOAT> value(parser.ReadFloat(error));
-            if (*error) return false;
-            if (value) static_cast<CBLPARSE_FLOAT*>(slot)->value = value->value;
-            return true;
-        }
-        case STRING: {
-            std::unique_ptr<CBLPARSE_STRING> value(parser.ReadString(error));
-            if (*error) return false;
-            if (value) {
-                // The texts move over instead of being duplicated: the reader's
-                // object dies right here, so the constant's texts are independent
-                // of it either way, and no allocation can fail half-way.
-                auto* target = static_cast<CBLPARSE_STRING*>(slot);
-                target->value = value->value;
-                target->wvalue = value->wvalue;
-                value->value = nullptr;
-                value->wvalue = nullptr;
-            }
-            return true;
-        }
-        case VEC3: {
-            std::unique_ptr<CBLPARSE_VEC3> value(parser.ReadVec3(error));
-            if (*error) return false;
-            if (value) {
-                auto* target = static_cast<CBLPARSE_VEC3*>(slot);
-                target->x = value->x;
-                target->y = value->y;
-                target->z = value->z;
-            }
-            return true;
-        }
-        case VEC4: {
-            std::unique_ptr<CBLPARSE_VEC4> value(parser.ReadVec4(error));
-            if (*error) return false;
-            if (value) {
-                auto* target = static_cast<CBLPARSE_VEC4*>(slot);
-                target->x = value->x;
-                target->y = value->y;
-                target->z = value->z;
-                target->w = value->w;
-            }
-            return true;
-        }
+        case INT:
+            return TakeValue(parser.ReadInt(error), error, slot);
+        case FLOAT:
+            return TakeValue(parser.ReadFloat(error), error, slot);
+        case STRING:
+            return TakeValue(parser.ReadString(error), error, slot);
+        case VEC3:
+            return TakeValue(parser.ReadVec3(error), error, slot);
+        case VEC4:
+            return TakeValue(parser.ReadVec4(error), error, slot);
     }
     return false;
 }
 
 }  // namespace
 
+// const_def = '$' word '(' type ',' value ')', the '$' read already; the value
+// is read as the type says (int, float, string, vec3 or vec4).
 void CBLParse::ParseConstDef(int* error) {
     // The node is built aside and enters the list only when complete, so no
     // constant without its one value is ever seen by the readers.
     std::unique_ptr<CBLPARSE_KEYWORD> node(new CBLPARSE_KEYWORD);
-    if (!node) {
-        ReportError("out of memory");
-        *error = 1;
-        return;
-    }
-    if (ReadWord(node->name) != 0) {
-        ReportError("error in const def");
-        *error = 1;
-        return;
-    }
+    if (!node) return Fail(error, "out of memory");
+    if (ReadWord(node->name) != 0) return Fail(error, "error in const def");
     ascii_lower_in_place(node->name);
 
     SkipBlanks();
-    if (GetChar() != '(') {
-        ReportError("left bracket expected in const def");
-        *error = 1;
-        return;
-    }
+    if (GetChar() != '(') return Fail(error, "left bracket expected in const def");
 
-    // Start: exactly one type letter (or 'v' with its digit).
+    // Exactly one type letter (or 'v' with its digit).
     SkipBlanks();
     CBLPARSE_TYPE type;
     if (!ReadTypeLetter(*this, GetChar(), &type)) {
-        ReportError("unexpected character in const def");
-        *error = 1;
-        return;
+        return Fail(error, "unexpected character in const def");
     }
     node->params = NewSlot(type);
-    if (!node->params) {
-        ReportError("out of memory");
-        *error = 1;
-        return;
-    }
+    if (!node->params) return Fail(error, "out of memory");
 
-    // After-type: the ',' before the value.
     SkipBlanks();
-    if (GetChar() != ',') {
-        ReportError("unexpected character in const def");
-        *error = 1;
-        return;
-    }
+    if (GetChar() != ',') return Fail(error, "unexpected character in const def");
 
-    // Value: a failing reader has reported and set the flag itself.
+    // A failing reader has reported and set the flag itself.
     if (!ReadValue(*this, node->params, error)) return;
 
-    // After-value: the closing ')'.
     SkipBlanks();
-    if (GetChar() != ')') {
-        ReportError("unexpected character in const def");
-        *error = 1;
-        return;
-    }
+    if (GetChar() != ')') return Fail(error, "unexpected character in const def");
 
     node->next = constants;
     constants = node.release();

@@ -50,48 +50,58 @@ struct FloatOperand {
     }
 };
 
+// The path of an included file: a name holding a separator is relative to the
+// including file's `directory`; a bare name is looked up by the file system
+// like the top-level file. False when the path would exceed
+// kMaxIncludePathLength.
+bool MakeIncludePath(const char* directory, const char* name, char (&path)[kIncludePathSize]) {
+    const bool relative = std::strpbrk(name, "/\\") != nullptr;
+    const std::size_t prefix_length = relative ? std::strlen(directory) : 0;
+    const std::size_t name_length = std::strlen(name);
+    if (prefix_length + name_length > kMaxIncludePathLength) return false;
+    std::memcpy(path, directory, prefix_length);
+    std::memcpy(path + prefix_length, name, name_length + 1);
+    return true;
+}
+
 bool IsEmptyName(const CBLPARSE_STRING& file) {
     return !file.value || file.value[0] == 0;
 }
 
-// Fails the directive: report, set the flag. Messages are fixed texts, never
-// formats of their own.
-void Fail(CBLParse& parser, int* error, const char* message) {
-    parser.ReportError("%s", message);
-    *error = 1;
-}
-
-// '!include_if_int(A op B, name)' and '!include_if_float(...)', after the word.
-// Operands and the file name are owned here and freed on every way out.
+// include_if = ( 'include_if_int' | 'include_if_float' )
+//              '(' operand compare_op operand ',' string ')'
+// after the word; an operand is an int or a float as the word says. The file is
+// included when the comparison holds and its name is not empty. Operands and
+// the file name are owned here and freed on every way out.
 template <typename Operand>
 void ParseConditionalInclude(CBLParse& parser, const ConditionWords& words, int opening, int* error,
                              CBLPARSE_KEYWORD** included, CBLPARSE_KEYWORD** declarations) {
-    if (opening != '(') return Fail(parser, error, words.left_bracket);
+    if (opening != '(') return parser.Fail(error, words.left_bracket);
 
     // The readers get a status flag of the directive's own: their failure is
     // turned into this directive's report.
     int status = 0;
     parser.SkipBlanks();
     std::unique_ptr<typename Operand::Value> left(Operand::Read(parser, &status));
-    if (!left || status) return Fail(parser, error, words.operand);
+    if (!left || status) return parser.Fail(error, words.operand);
 
     parser.SkipBlanks();
     const CBLPARSE_COMPARE op = parser.ReadCompareOp();
-    if (op == NONE) return Fail(parser, error, words.op);
+    if (op == NONE) return parser.Fail(error, words.op);
 
     parser.SkipBlanks();
     std::unique_ptr<typename Operand::Value> right(Operand::Read(parser, &status));
-    if (!right || status) return Fail(parser, error, words.operand);
+    if (!right || status) return parser.Fail(error, words.operand);
 
     parser.SkipBlanks();
-    if (parser.GetChar() != ',') return Fail(parser, error, words.comma);
+    if (parser.GetChar() != ',') return parser.Fail(error, words.comma);
 
     parser.SkipBlanks();
     std::unique_ptr<CBLPARSE_STRING> file(parser.ReadString(&status));
-    if (!file || status) return Fail(parser, error, words.file_name);
+    if (!file || status) return parser.Fail(error, words.file_name);
 
     parser.SkipBlanks();
-    if (parser.GetChar() != ')') return Fail(parser, error, words.right_bracket);
+    if (parser.GetChar() != ')') return parser.Fail(error, words.right_bracket);
 
     if (IsEmptyName(*file)) return;
     if (Operand::Compare(op, *left, *right)) {
@@ -99,10 +109,11 @@ void ParseConditionalInclude(CBLParse& parser, const ConditionWords& words, int 
     }
 }
 
-// '!include(name)', after the word.
+// include = 'include' '(' string ')', after the word. An empty name includes
+// nothing.
 void ParseInclude(CBLParse& parser, int opening, int* error, CBLPARSE_KEYWORD** included,
                   CBLPARSE_KEYWORD** declarations) {
-    if (opening != '(') return Fail(parser, error, "left bracket expected in include");
+    if (opening != '(') return parser.Fail(error, "left bracket expected in include");
 
     // A name that cannot be read ends the directive with the reader's report
     // alone; the caller's flag is left as it was.
@@ -112,18 +123,20 @@ void ParseInclude(CBLParse& parser, int opening, int* error, CBLPARSE_KEYWORD** 
     if (!file || status) return;
 
     parser.SkipBlanks();
-    if (parser.GetChar() != ')') return Fail(parser, error, "right bracket expected in include");
+    if (parser.GetChar() != ')') return parser.Fail(error, "right bracket expected in include");
 
     if (IsEmptyName(*file)) return;
     parser.IncludeFile(file.get(), error, included, declarations);
 }
 
-// '!name(types)': a keyword type declaration. Takes ownership of `node`, whose
-// name is the declared (lower-cased) name.
+// declaration = word '(' [ type_word { ',' type_word } ] ')', after the word;
+// type_word = type { any character but ',' and ')' } (the rest of a type word,
+// or a parameter name). A keyword type declaration: one slot per type. Takes
+// ownership of `node`, whose name is the declared (lower-cased) name.
 void ParseTypedef(CBLParse& parser, CBLPARSE_KEYWORD* node, int opening, int* error,
                   CBLPARSE_KEYWORD** declarations) {
     std::unique_ptr<CBLPARSE_KEYWORD> declaration(node);
-    if (opening != '(') return Fail(parser, error, "left bracket expected in typedef");
+    if (opening != '(') return parser.Fail(error, "left bracket expected in typedef");
 
     enum State { kStart, kAfterComma, kAfterType };
     State state = kStart;
@@ -133,7 +146,7 @@ void ParseTypedef(CBLParse& parser, CBLPARSE_KEYWORD* node, int opening, int* er
     for (;;) {
         parser.SkipBlanks();
         const int c = parser.GetChar();
-        if (c == kEndOfText) return Fail(parser, error, "unexpected character in typedef");
+        if (c == kEndOfText) return parser.Fail(error, "unexpected character in typedef");
         if (state == kAfterType) {
             if (c == ')') break;
             if (c == ',') state = kAfterComma;
@@ -143,10 +156,10 @@ void ParseTypedef(CBLParse& parser, CBLPARSE_KEYWORD* node, int opening, int* er
         if (c == ')' && state == kStart) break;
         CBLPARSE_TYPE type;
         if (!ReadTypeLetter(parser, c, &type)) {
-            return Fail(parser, error, "unexpected character in typedef");
+            return parser.Fail(error, "unexpected character in typedef");
         }
         CBLPARSE_PARAM* slot = new CBLPARSE_PARAM(type, nullptr, 0);
-        if (!slot) return Fail(parser, error, "out of memory");
+        if (!slot) return parser.Fail(error, "out of memory");
         *tail = slot;
         tail = &slot->next;
         state = kAfterType;
@@ -154,10 +167,6 @@ void ParseTypedef(CBLParse& parser, CBLPARSE_KEYWORD* node, int opening, int* er
     declaration->next = *declarations;
     *declarations = declaration.release();
 }
-
-}  // namespace
-
-namespace {
 
 // One comparison for both operand types. For floats these are the IEEE
 // comparisons: with a NaN operand only NOT_EQUAL holds.
@@ -191,6 +200,7 @@ bool CompareFloat(CBLPARSE_COMPARE op, float left, float right) {
     return Compare(op, left, right);
 }
 
+// compare_op = '==' | '!=' | '<=' | '>=' | '<' | '>'; NONE for anything else.
 CBLPARSE_COMPARE CBLParse::ReadCompareOp() {
     const int c1 = GetChar();
     const uint32_t before_second = pos;
@@ -218,15 +228,14 @@ CBLPARSE_COMPARE CBLParse::ReadCompareOp() {
     }
 }
 
+// directive = '!' ( include | include_if | declaration ), the '!' read
+// already; the word is compared lower-cased. What an include yields goes to
+// `*included`; a declaration goes to the head of `*declarations`.
 void CBLParse::ParseDirective(int* error, CBLPARSE_KEYWORD** included,
                               CBLPARSE_KEYWORD** declarations) {
     // The word goes to a local buffer first; only a declaration needs a node.
     char word[kIdentifierSize];
-    if (ReadWord(word) != 0) {
-        ReportError("error in typedef");
-        *error = 1;
-        return;
-    }
+    if (ReadWord(word) != 0) return Fail(error, "error in typedef");
     ascii_lower_in_place(word);
     SkipBlanks();
     const int opening = GetChar();
@@ -241,11 +250,7 @@ void CBLParse::ParseDirective(int* error, CBLPARSE_KEYWORD** included,
                                               declarations);
     } else {
         CBLPARSE_KEYWORD* node = new CBLPARSE_KEYWORD;
-        if (!node) {
-            ReportError("out of memory");
-            *error = 1;
-            return;
-        }
+        if (!node) return Fail(error, "out of memory");
         static_assert(sizeof(node->name) == sizeof(word), "declared names fill a node's name");
         std::memcpy(node->name, word, sizeof(word));
         ParseTypedef(*this, node, opening, error, declarations);
@@ -268,19 +273,12 @@ void CBLParse::IncludeFile(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEY
         return;
     }
 
-    // A name holding a separator is relative to this file's directory; a bare
-    // name is looked up by the file system like the top-level file.
-    const bool relative = std::strpbrk(name, "/\\") != nullptr;
-    const std::size_t prefix_length = relative ? std::strlen(directory) : 0;
-    const std::size_t name_length = std::strlen(name);
-    if (prefix_length + name_length > kMaxIncludePathLength) {
+    char path[kIncludePathSize];
+    if (!MakeIncludePath(directory, name, path)) {
         ReportError("include path limit (%d) exceeded", static_cast<int>(kMaxIncludePathLength));
         *error = 1;
         return;
     }
-    char path[kIncludePathSize];
-    std::memcpy(path, directory, prefix_length);
-    std::memcpy(path + prefix_length, name, name_length + 1);
 
     CBLParse* nested = new CBLParse(path, debug, varlist);
     if (!nested || nested->out_of_memory || nested->refused) {

@@ -72,3 +72,8 @@ constexpr int kMaxBinaryDepth = 1024;
 // is a signed 32-bit word, so every non-negative length is allowed here, and
 // what really bounds a text is the number of bytes left in the input.
 constexpr std::size_t kMaxBinaryTextLength = INT32_MAX;
+
+// Staging buffer of the binary writer: small items gather here so that a node
+// costs a few fwrite calls rather than one per word; a text longer than the
+// buffer is written straight through.
+constexpr std::size_t kBinaryStageSize = 512;

@@ -27,6 +27,34 @@ inline CBLPARSE_KEYWORD* LastOf(CBLPARSE_KEYWORD* chain) {
     return chain;
 }
 
+// The declaration named `name` (an empty name has none), or null.
+const CBLPARSE_KEYWORD* FindDeclaration(const CBLPARSE_KEYWORD* declarations, const char* name) {
+    if (!name[0]) return nullptr;
+    for (const CBLPARSE_KEYWORD* d = declarations; d; d = d->next) {
+        // Most declarations differ in the first letter: test it before paying
+        // for the library call.
+        if (d->name[0] == name[0] && std::strcmp(d->name, name) == 0) return d;
+    }
+    return nullptr;
+}
+
+// value = int | float | string | vec3 | vec4, as `type` says.
+CBLPARSE_PARAM* ReadValue(CBLParse& parser, CBLPARSE_TYPE type, int* error) {
+    switch (type) {
+        case INT:
+            return parser.ReadInt(error);
+        case FLOAT:
+            return parser.ReadFloat(error);
+        case STRING:
+            return parser.ReadString(error);
+        case VEC3:
+            return parser.ReadVec3(error);
+        case VEC4:
+            return parser.ReadVec4(error);
+    }
+    return nullptr;
+}
+
 // Runs a directive and gives back what it included (null for the others). Kept
 // out of ParseBlock so that the recursive frame holds no address-taken local:
 // with address sanitizing each of them would add its red zones to every level.
@@ -38,6 +66,8 @@ CBLPARSE_KEYWORD* RunDirective(CBLParse& parser, int* error, CBLPARSE_KEYWORD** 
 
 }  // namespace
 
+// file = block_body, with a clear flag and no declarations at the start; the
+// declarations made end with the file.
 CBLPARSE_KEYWORD* CBLParse::ParseTopLevel(int* error) {
     *error = 0;
     CBLPARSE_KEYWORD* declarations = nullptr;
@@ -46,6 +76,10 @@ CBLPARSE_KEYWORD* CBLParse::ParseTopLevel(int* error) {
     return result;
 }
 
+// block_body = { statement } [ '}' ], the '{' read already when `nested`
+// (a '}' at the top level is an error);
+// statement  = const_def | directive | keyword_call [ '{' block_body ].
+// A ';' after a keyword call is reported and read over.
 CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* error, int nested) {
     if (nested) {
         if (block_depth >= kMaxBlockDepth) {
@@ -75,10 +109,7 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
                     last = LastOf(included);
                 }
             } else if (c == '}') {
-                if (!nested) {
-                    ReportError("unexpected closing curly bracket");
-                    *error = 1;
-                }
+                if (!nested) Fail(error, "unexpected closing curly bracket");
                 break;
             } else {
                 UngetChar();
@@ -119,21 +150,20 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
     return result;
 }
 
+// keyword_call = word '(' [ value { ',' value } ] ')', after blanks; the word
+// is compared lower-cased with the declarations, and the values are read as
+// the declaration's slots say, one for each.
 CBLPARSE_KEYWORD* CBLParse::ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int* error) {
     SkipBlanks();
     CBLPARSE_KEYWORD* node = new CBLPARSE_KEYWORD;
     if (!node) {
-        ReportError("out of memory");
-        *error = 1;
+        Fail(error, "out of memory");
         return nullptr;
     }
 
     // Every failure below deletes the node with the values read so far.
     auto fail = [&](const char* message) -> CBLPARSE_KEYWORD* {
-        if (message) {
-            ReportError("%s", message);
-            *error = 1;
-        }
+        if (message) Fail(error, message);
         delete node;
         return nullptr;
     };
@@ -141,17 +171,7 @@ CBLPARSE_KEYWORD* CBLParse::ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int
     if (ReadWord(node->name) != 0) return fail("error in call");
     ascii_lower_in_place(node->name);
 
-    const CBLPARSE_KEYWORD* declaration = nullptr;
-    if (node->name[0]) {
-        for (const CBLPARSE_KEYWORD* d = declarations; d; d = d->next) {
-            // Most declarations differ in the first letter: test it before
-            // paying for the library call.
-            if (d->name[0] == node->name[0] && std::strcmp(d->name, node->name) == 0) {
-                declaration = d;
-                break;
-            }
-        }
-    }
+    const CBLPARSE_KEYWORD* declaration = FindDeclaration(declarations, node->name);
     if (!declaration) {
         ReportError("unknown keyword %s", node->name);
         *error = 1;
@@ -164,24 +184,7 @@ CBLPARSE_KEYWORD* CBLParse::ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int
     CBLPARSE_PARAM** tail = &node->params;
     for (const CBLPARSE_PARAM* slot = declaration->params; slot; slot = slot->next) {
         SkipBlanks();
-        CBLPARSE_PARAM* value = nullptr;
-        switch (slot->type) {
-            case INT:
-                value = ReadInt(error);
-                break;
-            case FLOAT:
-                value = ReadFloat(error);
-                break;
-            case STRING:
-                value = ReadString(error);
-                break;
-            case VEC3:
-                value = ReadVec3(error);
-                break;
-            case VEC4:
-                value = ReadVec4(error);
-                break;
-        }
+        CBLPARSE_PARAM* value = ReadValue(*this, slot->type, error);
         if (value) {
             *tail = value;
             tail = &value->next;

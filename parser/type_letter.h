@@ -11,6 +11,7 @@
 
 #include "parser/cblparse.h"
 
+// type = 'i' | 'n' | 'f' | 's' | 'v3' | 'v4' (letters in either case).
 inline bool ReadTypeLetter(CBLParse& parser, int c, CBLPARSE_TYPE* type) {
     switch (c) {
         case 'i':

@@ -12,18 +12,19 @@
 #endif
 
 #include "support/heap.h"
+#include "support/support_limits.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 
 std::size_t ansi_to_utf16(const char* in, std::size_t count, wchar16* out, std::size_t room) {
-    if (count == 0 || count > 0x7FFFFFFF) return 0;
+    if (count == 0 || count > kMaxConversionCount) return 0;
     const int n = MultiByteToWideChar(CP_ACP, 0, in, int(count), out, out ? int(room) : 0);
     return n > 0 ? std::size_t(n) : 0;
 }
 
 std::size_t utf16_to_ansi(const wchar16* in, std::size_t count, char* out, std::size_t room) {
-    if (count == 0 || count > 0x7FFFFFFF) return 0;
+    if (count == 0 || count > kMaxConversionCount) return 0;
     const int n =
         WideCharToMultiByte(CP_ACP, 0, in, int(count), out, out ? int(room) : 0, nullptr, nullptr);
     return n > 0 ? std::size_t(n) : 0;
@@ -190,7 +191,7 @@ Record ConvertToRecord(const From* text, std::size_t count,
     Record r;
     if (count == 0) return r;
     const std::size_t n = convert(text, count, nullptr, 0);
-    if (n == 0 || n > 0xFFFFFFFEu) return r;
+    if (n == 0 || n > kMaxRecordLength) return r;
     auto* block = static_cast<To*>(heap_alloc((n + 1) * sizeof(To)));
     if (!block) return r;
     const std::size_t got = convert(text, count, block, n);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "support/heap.h"
+#include "support/support_limits.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void reserve_units(Record& s, uint32_t n) {
 template <typename Unit, typename Record>
 Record make_exact(const Unit* text, std::size_t count) {
     Record r;
-    if (count == 0 || count > 0xFFFFFFFEu) return r;
+    if (count == 0 || count > kMaxRecordLength) return r;
     auto* block = static_cast<Unit*>(heap_alloc((count + 1) * sizeof(Unit)));
     if (!block) return r;
     std::memcpy(block, text, count * sizeof(Unit));
@@ -101,7 +102,7 @@ string_base concat(const string_base& head, const char* tail) {
     const std::size_t tail_len = std::strlen(tail);
     const std::size_t total = std::size_t(head.length) + tail_len;
     string_base r;
-    if (total == 0 || total > 0xFFFFFFFEu) return r;
+    if (total == 0 || total > kMaxRecordLength) return r;
     auto* block = static_cast<char*>(heap_alloc(total + 1));
     if (!block) return r;
     if (head.length) std::memcpy(block, head.data, head.length);

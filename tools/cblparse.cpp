@@ -1,7 +1,7 @@
 // cblparse.cpp - command-line front end of the script parser: parses one
 // script with everything it includes (or reads one binary dump) and prints or
 // writes the keyword tree.
-// See HelpText() in command_line.cpp for the whole behaviour.
+// See HelpText() in cblparse_options.cpp for the whole behaviour.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,11 +17,12 @@
 #include <io.h>
 #endif
 
-#include "tools/cblparse_options.h"
 #include "imports/filesystem_api.h"
-#include "platform/standins/filesystem/log_control.h"
 #include "parser/binary_reader.h"
 #include "parser/cblparse.h"
+#include "platform/standins/filesystem/log_control.h"
+#include "tools/cblparse_limits.h"
+#include "tools/cblparse_options.h"
 #include "tools/json_printer.h"
 #include "tools/tree_printer.h"
 
@@ -36,9 +37,6 @@ constexpr int kExitOutput = 3;
 // The flag word cblparse mounts its root with; the stand-in library records it
 // without giving it a meaning.
 constexpr int kRootSourceFlags = 1;
-
-// How much of a binary dump one read takes.
-constexpr std::size_t kReadChunk = 64 * 1024;
 
 void Complain(const std::string& text) {
     std::fprintf(stderr, "cblparse: %s\n", text.c_str());

@@ -23,7 +23,7 @@ struct Options {
     std::string file;
     bool debug = false;
     bool print = false;  // --print given
-    bool json = false;  // --json given
+    bool json = false;   // --json given
     // --read-binary given: FILE is a binary dump.
     bool read_binary = false;
     // The first option given that only means something for a script.

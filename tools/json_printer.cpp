@@ -9,14 +9,19 @@
 #include <vector>
 
 #include "support/code_page.h"
+#include "tools/cblparse_limits.h"
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr std::size_t kIndentStep = 2;
 
-bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsHighSurrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 // The code point that starts at units[*i]; moves *i past it. A surrogate
 // without its partner gives U+FFFD.
@@ -50,17 +55,32 @@ void AppendUtf8(char32_t cp, std::string* out) {
 // other control characters as \u00XX, everything else as UTF-8.
 void AppendEscaped(char32_t cp, std::string* out) {
     switch (cp) {
-        case '"': *out += "\\\""; return;
-        case '\\': *out += "\\\\"; return;
-        case '\b': *out += "\\b"; return;
-        case '\f': *out += "\\f"; return;
-        case '\n': *out += "\\n"; return;
-        case '\r': *out += "\\r"; return;
-        case '\t': *out += "\\t"; return;
-        default: break;
+        case '"':
+            *out += "\\\"";
+            return;
+        case '\\':
+            *out += "\\\\";
+            return;
+        case '\b':
+            *out += "\\b";
+            return;
+        case '\f':
+            *out += "\\f";
+            return;
+        case '\n':
+            *out += "\\n";
+            return;
+        case '\r':
+            *out += "\\r";
+            return;
+        case '\t':
+            *out += "\\t";
+            return;
+        default:
+            break;
     }
     if (cp < 0x20) {
-        char buffer[8];
+        char buffer[kEscapeTextSize];
         std::snprintf(buffer, sizeof buffer, "\\u%04X", unsigned(cp));
         *out += buffer;
         return;
@@ -96,11 +116,16 @@ std::string JsonVector(std::initializer_list<float> components) {
 
 const char* TypeName(CBLPARSE_TYPE type) {
     switch (type) {
-        case INT: return "int";
-        case FLOAT: return "float";
-        case STRING: return "string";
-        case VEC3: return "vec3";
-        case VEC4: return "vec4";
+        case INT:
+            return "int";
+        case FLOAT:
+            return "float";
+        case STRING:
+            return "string";
+        case VEC3:
+            return "vec3";
+        case VEC4:
+            return "vec4";
     }
     return nullptr;
 }
@@ -160,7 +185,7 @@ void Flush(std::string* text, FILE* stream) {
 std::string JsonFloat(float value) {
     if (std::isnan(value)) return "\"nan\"";
     if (std::isinf(value)) return value < 0 ? "\"-inf\"" : "\"inf\"";
-    char buffer[64];
+    char buffer[kFloatTextSize];
     const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
     std::string text(buffer, result.ptr);
     // "1" and "-0" would read as integers; the '.' keeps them floats.

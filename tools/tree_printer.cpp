@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "tools/cblparse_limits.h"
+
 namespace {
 
 std::string FormatFloat(float value) {
@@ -12,7 +14,7 @@ std::string FormatFloat(float value) {
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     // Shortest fixed form that reads back to the same float; the script's float
     // reader has no exponent, so the fixed form is the only one it accepts.
-    char buffer[64];
+    char buffer[kFloatTextSize];
     const auto result =
         std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed);
     std::string text(buffer, result.ptr);

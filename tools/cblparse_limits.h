@@ -1,0 +1,17 @@
+// cblparse_limits.h - every bound of the cblparse tool, one name a bound, each
+// with its reason.
+#pragma once
+
+#include <cstddef>
+
+// Room for the text of one float, shortest form or shortest fixed form: the
+// longest, a subnormal with nine significant digits in fixed form, takes under
+// 50 characters with its sign.
+constexpr std::size_t kFloatTextSize = 64;
+
+// Room for one JSON "\uXXXX" escape and its NUL.
+constexpr std::size_t kEscapeTextSize = 8;
+
+// How much of a binary dump one read takes: few reads for a big dump, little
+// memory for a small one.
+constexpr std::size_t kReadChunk = 64 * 1024;
