@@ -1,0 +1,54 @@
+# Installs the parser as a library others build on (`cmake --install`):
+# - headers under include/cblparse/, spelled from there as in this tree
+#   ("parser/cblparse.h", "support/string_base.h", "imports/filesystem_api.h");
+# - the static libraries cblparse (the parser), cblparse_tree (the tree, its
+#   binary form and reader) and cblparse_support, and the shared file-system
+#   and crash-dump libraries the parser calls;
+# - the cblparse tool;
+# - a CMake package (find_package(CBLParse CONFIG), targets CBLParse::parser,
+#   CBLParse::parse_tree, CBLParse::support, CBLParse::filesystem) and a
+#   pkg-config file (cblparse.pc).
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(HM_PACKAGE_VERSION 1.0.0)
+set(HM_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/cblparse)
+set(HM_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/CBLParse)
+
+# Installed names say whose they are; in the tree the targets keep theirs.
+set_target_properties(support PROPERTIES OUTPUT_NAME cblparse_support)
+set_target_properties(parse_tree PROPERTIES OUTPUT_NAME cblparse_tree)
+set_target_properties(parser PROPERTIES OUTPUT_NAME cblparse)
+set_target_properties(cblparse PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+
+install(TARGETS support imports parse_tree parser filesystem memdump
+        EXPORT CBLParseTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS cblparse RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/support/ DESTINATION ${HM_INSTALL_INCLUDEDIR}/support
+        FILES_MATCHING PATTERN "*.h")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/parser/ DESTINATION ${HM_INSTALL_INCLUDEDIR}/parser
+        FILES_MATCHING PATTERN "*.h")
+# The parser needs the file system's and the crash dump's interfaces; the
+# engine's is the launcher's business.
+install(FILES ${PROJECT_SOURCE_DIR}/imports/filesystem_api.h ${PROJECT_SOURCE_DIR}/imports/memdump_api.h
+        DESTINATION ${HM_INSTALL_INCLUDEDIR}/imports)
+
+install(EXPORT CBLParseTargets NAMESPACE CBLParse:: DESTINATION ${HM_INSTALL_CMAKEDIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/package/CBLParseConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/package/CBLParseConfig.cmake
+                              INSTALL_DESTINATION ${HM_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/CBLParseConfigVersion.cmake
+                                 VERSION ${HM_PACKAGE_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/package/CBLParseConfig.cmake
+              ${PROJECT_BINARY_DIR}/package/CBLParseConfigVersion.cmake
+        DESTINATION ${HM_INSTALL_CMAKEDIR})
+
+file(RELATIVE_PATH HM_PC_TO_PREFIX /p/${CMAKE_INSTALL_LIBDIR}/pkgconfig /p)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/package/cblparse.pc.in
+               ${PROJECT_BINARY_DIR}/package/cblparse.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/package/cblparse.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs the parser from the release build into a fresh temporary prefix and
+# builds the example consumer (examples/read_config) against it twice: through
+# find_package(CBLParse CONFIG) and through pkg-config. Each build must read
+# the example's script and answer as expected; the prefix is removed after.
+# Usage: scripts/test-install.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake --preset release >/dev/null
+cmake --build --preset release --target parser filesystem memdump cblparse >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/cblparse-install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+cmake --install build/release --prefix "$prefix" >/dev/null
+
+example=examples/read_config
+# keyword -> what the example prints for it
+expect() {
+    local program=$1 keyword=$2 wanted=$3 got
+    got=$(cd "$example" && "$program" . world.ini "$keyword")
+    if [ "$got" != "$wanted" ]; then
+        echo "!! test-install: $program $keyword printed '$got', wanted '$wanted'" >&2
+        exit 1
+    fi
+}
+check() {
+    expect "$1" level '"harbour"'
+    expect "$1" player '"Ada"'
+    expect "$1" difficulty 2
+    expect "$1" spawn '"gull"'
+}
+
+cmake -S "$example" -B "$work/with-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/with-cmake" >/dev/null
+check "$work/with-cmake/read_config"
+echo "== install: the example builds and runs through find_package(CBLParse)"
+
+# shellcheck disable=SC2046 # pkg-config's output is a list of words
+g++ -std=c++20 -o "$work/with-pkg-config" "$example/read_config.cpp" \
+    $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs cblparse) \
+    -Wl,-rpath,"$prefix/lib"
+check "$work/with-pkg-config"
+echo "== install: the example builds and runs through pkg-config"
+
+"$prefix/bin/cblparse" --root "$example" world.ini --string player=Ada --int difficulty=2 >/dev/null
+echo "== install: the installed cblparse runs"
