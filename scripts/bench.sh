@@ -24,15 +24,10 @@ if [ "${1:-}" = "--quick" ]; then
     runs=3
 fi
 
-bash scripts/ensure-packages.sh cmake ninja-build g++ libbenchmark-dev hyperfine time jq
+bash scripts/ensure-packages.sh build bench measure
 
 build=${HM_BENCH_BUILD:-build/release}
-if [ -z "${HM_BENCH_BUILD:-}" ]; then
-    cmake --preset release >/dev/null
-else
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG" -DHM_BENCH=ON >/dev/null
-fi
+cmake --preset release -B "$build" >/dev/null
 cmake --build "$build" --target parser_bench bench_gen bench_floor cblparse >/dev/null
 
 data=$build/bench-data

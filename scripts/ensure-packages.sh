@@ -1,10 +1,49 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, once.
+# Installs the Debian packages a script needs, once, by purpose: the one place
+# that knows them.
 # Quiet when everything is already there; fails loudly when apt cannot help.
+#
+# Usage: scripts/ensure-packages.sh GROUP...   e.g. scripts/ensure-packages.sh build test
+#   build     the host build with g++ (libzip for the archive sources)
+#   test      GoogleTest and GoogleMock, for the tests
+#   fuzz      clang and its libFuzzer and sanitizer runtimes (build/fuzz)
+#   memcheck  valgrind (scripts/memcheck.sh)
+#   bench     Google Benchmark, for the benchmark suite
+#   measure   what scripts/bench.sh times and reads its results with
+#   windows   the MinGW-w64 cross compilers, wine64 and the splash test's X tools
+# cmake and ninja-build come with every group.
 set -euo pipefail
 
+declare -A groups=(
+    [build]="g++ pkg-config libzip-dev"
+    [test]="libgtest-dev libgmock-dev"
+    [fuzz]="clang libclang-rt-14-dev"
+    [memcheck]="valgrind"
+    [bench]="libbenchmark-dev"
+    [measure]="hyperfine time jq"
+    # wine64 only: the suite calls /usr/lib/wine/wine64 itself, and wine32 is
+    # never wanted. Xvfb, xwininfo and ImageMagick serve the splash-window test.
+    [windows]="python3 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+               binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+               wine wine64 xvfb x11-utils imagemagick"
+)
+
+if [ $# -eq 0 ]; then
+    echo "usage: $0 GROUP... (groups: ${!groups[*]})" >&2
+    exit 2
+fi
+packages=(cmake ninja-build)
+for group in "$@"; do
+    if [ -z "${groups[$group]+set}" ]; then
+        echo "ensure-packages: no group '$group' (groups: ${!groups[*]})" >&2
+        exit 2
+    fi
+    # shellcheck disable=SC2206
+    packages+=(${groups[$group]})
+done
+
 need=()
-for pkg in "$@"; do
+for pkg in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
         need+=("$pkg")
     fi

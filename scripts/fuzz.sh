@@ -28,13 +28,11 @@ targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 jobs=${HM_FUZZ_JOBS:-1}
 
-bash scripts/ensure-packages.sh cmake ninja-build clang libclang-rt-14-dev pkg-config \
-    libzip-dev
+bash scripts/ensure-packages.sh build fuzz
 
 build=build/fuzz
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DHM_SANITIZE=ON -DHM_FUZZ=ON -DHM_TESTS=OFF >/dev/null
-cmake --build "$build" --target "${targets[@]/#/fuzz_}" cblparse >/dev/null
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}" cblparse >/dev/null
 
 # ---- seeds ----
 
@@ -91,8 +89,7 @@ for t in "${targets[@]}"; do
     mkdir -p "$corpus" "$artifacts" "$seeds/$t"
     dict=()
     [ -f "fuzz/$t.dict" ] && dict=(-dict="fuzz/$t.dict")
-    committed=()
-    [ -d "fuzz/corpus/$t" ] && committed=("fuzz/corpus/$t")
+    committed=("fuzz/corpus/$t")
 
     regressions=()
     if [ -d "fuzz/regressions/$t" ]; then

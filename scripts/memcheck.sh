@@ -14,14 +14,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/ensure-packages.sh cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
-    libzip-dev valgrind
+bash scripts/ensure-packages.sh build test memcheck
 
+# The memcheck build preset builds the three test programs and what they run.
 build=build/memcheck
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHM_SANITIZE=OFF \
-    -DHM_HEAP_FAULTS=OFF -DHM_TESTS=ON >/dev/null
-cmake --build "$build" --target launcher_e2e_tests launcher cblparse_tool_tests cblparse \
-    parser_tests >/dev/null
+cmake --preset memcheck >/dev/null
+cmake --build --preset memcheck >/dev/null
 
 logs=$build/valgrind
 rm -rf "$logs"

@@ -12,13 +12,12 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-bash scripts/ensure-packages.sh cmake ninja-build g++ pkg-config libzip-dev
+bash scripts/ensure-packages.sh build
 build="$root/build/sample"
 if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DHM_TESTS=OFF -DHM_BENCH=OFF -DHM_FUZZ=OFF >/dev/null
+    cmake --preset sample >/dev/null
 fi
-cmake --build "$build" --target launcher >/dev/null
+cmake --build --preset sample >/dev/null
 
 [ $# -eq 0 ] && set -- -frames=5
 export CLOG_CHANNELS="${CLOG_CHANNELS:-ENGN,FSYS}"

@@ -7,13 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# wine64 only: the suite calls /usr/lib/wine/wine64 itself, and wine32 is
-# never wanted. Xvfb, xwininfo and ImageMagick serve the splash-window test.
-bash scripts/ensure-packages.sh \
-    cmake ninja-build python3 \
-    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
-    binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 \
-    wine wine64 xvfb x11-utils imagemagick
+bash scripts/ensure-packages.sh windows
 
 for tool in i686-w64-mingw32-g++-posix x86_64-w64-mingw32-g++-posix \
     i686-w64-mingw32-windres x86_64-w64-mingw32-windres /usr/lib/wine/wine64 \

@@ -8,9 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/ensure-packages.sh \
-    cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-    libzip-dev valgrind clang libclang-rt-14-dev
+bash scripts/ensure-packages.sh build test fuzz memcheck bench
 
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$(nproc)"
