@@ -7,7 +7,7 @@ Usage: scripts/check-layers.py [ROOT]     (exit 0 when clean, 1 otherwise)
 
 The table below is the architecture; docs/conventions.md explains it. A folder
 may include its own files and those of the folders listed for it; the more
-specific folder wins. Tests, fuzz targets, benchmarks and examples sit on top and may
+specific folder wins. Tests, fuzz targets and benchmarks sit on top and may
 include anything.
 """
 import os
@@ -36,7 +36,8 @@ MAY_INCLUDE = {
     "bench/": None,
     "fuzz/": None,
     "tests/": None,
-    "examples/": None,
+    # Built against an installed copy: only what the install puts in a prefix.
+    "examples/": PARSER,
 }
 
 SOURCE_ENDINGS = (".cpp", ".h")

@@ -5,7 +5,8 @@
 #
 # Usage: scripts/ensure-packages.sh GROUP...   e.g. scripts/ensure-packages.sh build test
 #   build     the host build with g++ (libzip for the archive sources)
-#   test      GoogleTest and GoogleMock, for the tests
+#   test      GoogleTest and GoogleMock, for the tests; Python for the layering
+#             check and for reading cblparse's JSON
 #   fuzz      clang and its libFuzzer and sanitizer runtimes (build/fuzz)
 #   memcheck  valgrind (scripts/memcheck.sh)
 #   bench     Google Benchmark, for the benchmark suite
@@ -16,7 +17,7 @@ set -euo pipefail
 
 declare -A groups=(
     [build]="g++ pkg-config libzip-dev"
-    [test]="libgtest-dev libgmock-dev"
+    [test]="libgtest-dev libgmock-dev python3"
     [fuzz]="clang libclang-rt-14-dev"
     [memcheck]="valgrind"
     [bench]="libbenchmark-dev"

@@ -28,7 +28,10 @@ mkdir -p "$logs"
 # as a wrong exit status of the launcher or cblparse; the logs say why.
 # HM_MEMCHECK_ARGS adds options (e.g. --track-origins=yes when hunting).
 # shellcheck disable=SC2206
-valgrind=(valgrind --tool=memcheck --trace-children=yes --error-exitcode=99 --leak-check=full
+# Python, which the tool tests use to read the JSON form, is not ours to check
+# (nor the shell scripts a version manager may put in front of it).
+valgrind=(valgrind --tool=memcheck --trace-children=yes --trace-children-skip='*python*,*pyenv*'
+    --error-exitcode=99 --leak-check=full
     --errors-for-leak-kinds=definite --show-leak-kinds=definite --num-callers=30
     --suppressions="$(pwd)/scripts/memcheck.supp" --log-file="$(pwd)/$logs/%p.log"
     ${HM_MEMCHECK_ARGS:-})

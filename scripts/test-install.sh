@@ -7,6 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+bash scripts/ensure-packages.sh build bench
+
 cmake --preset release >/dev/null
 cmake --build --preset release --target parser filesystem memdump cblparse >/dev/null
 

@@ -3,7 +3,8 @@
 # and the valgrind pass (fuzz.sh, memcheck.sh), then builds the
 # Windows program (32- and 64-bit) and tests it, under wine64 (test-windows.sh).
 # Between the two, the release preset builds the benchmarks and runs them once
-# on the smallest input (bench_smoke).
+# on the smallest input (bench_smoke), and the parser is installed from it into
+# a temporary prefix that the example consumer builds against (test-install.sh).
 # Usage: scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,5 +25,8 @@ bash scripts/memcheck.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target parser_bench
 ctest --preset release -R '^bench_smoke$'
+
+# The parser installed from the release build, and the example built against it.
+bash scripts/test-install.sh
 
 bash scripts/test-windows.sh
