@@ -39,6 +39,10 @@ valgrind=(valgrind --tool=memcheck --trace-children=yes --trace-children-skip='*
 # Valgrind runs a child with its own path as argv[0], so the case that puts
 # "/repltest" into the program name cannot be run under it.
 e2e_filter=-BootSequence.ReplTestRunsOnceAfterTheSourcesWhereverItStands
+# The tool's exhaustive sweeps (every known script in every form, every cut of
+# a dump) start thousands of processes: under valgrind that is half an hour for
+# paths the other cases here already take once. The sanitized suite runs them.
+tool_filter=-CblparseJson.EveryScriptMatchesItsTextAndBinaryForms:CblparseReadBinary.DumpsPrintAndWriteAsTheirScripts:CblparseHostileDump.EveryTruncationExitsOne
 
 # The launcher's tests take the longest: they run beside the other two.
 run() {
@@ -55,7 +59,7 @@ run() {
 status=0
 run launcher_e2e_tests "$build/tests/launcher/launcher_e2e_tests" --gtest_filter="$e2e_filter" &
 e2e=$!
-run cblparse_tool_tests "$build/tests/tools/cblparse_tool_tests" || status=1
+run cblparse_tool_tests "$build/tests/tools/cblparse_tool_tests" --gtest_filter="$tool_filter" || status=1
 run parser_tests "$build/tests/parser/parser_tests" || status=1
 wait $e2e || status=1
 
