@@ -79,7 +79,7 @@ bool IsDiskWarningFormat(const char* text) {
             return false;  // anything else, a lone '%' at the end included
         }
     }
-    return conversions == 2;
+    return true;  // a prefix of "%s" ... "%d": only arguments that are given are read
 }
 
 bool CheckFreeDiskSpace(const char* write_dir) {
@@ -100,8 +100,9 @@ bool CheckFreeDiskSpace(const char* write_dir) {
     // Below the line, so at least 1.
     const int missing_megabytes = int(kRequiredFreeMegabytes - free_megabytes);
     char message[kDiskWarningTextSize];
-    // The text was checked above: one "%s", then one "%d". A longer message is
-    // cut to the buffer.
+    // The text was checked above: at most "%s", then "%d", so it reads only the
+    // arguments given (an unread one is harmless). A longer message is cut to
+    // the buffer.
     std::snprintf(message, sizeof message, text, write_dir, missing_megabytes);
     return MessageBoxA(nullptr, message, caption, MB_OKCANCEL | MB_ICONWARNING) != IDOK;
 }

@@ -20,8 +20,12 @@ bool CheckSingleInstance(const char* arguments);
 bool CheckFreeDiskSpace(const char* write_dir);
 
 // True when the disk-space warning text may be used as the format of the
-// message: its conversions are exactly one "%s" followed by one "%d", with
-// any number of "%%". Anything else (another conversion, flags or a width, a
-// missing or extra one, a lone '%' at the end) would make the formatting read
-// an argument that is not there, so such a text gives way to the default.
+// message, which is given the drive and then the missing megabytes: its
+// conversions are a prefix of "%s" ... "%d" (none, "%s" alone, or "%s" then
+// "%d"), with any number of "%%". A text that leaves out the figures still
+// reads only arguments that are there, and keeps the box in the language of
+// its caption. Anything else (another conversion, flags or a width, the two
+// in the other order, an extra one, a lone '%' at the end) would make the
+// formatting read an argument of the wrong type or none at all, so such a text
+// gives way to the default.
 bool IsDiskWarningFormat(const char* text);

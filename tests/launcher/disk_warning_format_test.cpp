@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(DiskWarningFormat, ExactlyOnePercentSThenOnePercentD) {
+TEST(DiskWarningFormat, APrefixOfPercentSThenPercentD) {
     struct Case {
         const char* text;
         bool usable;
@@ -15,10 +15,12 @@ TEST(DiskWarningFormat, ExactlyOnePercentSThenOnePercentD) {
         {"Drive %s needs %d MB", true},
         {"100%% sure: %s %d %%", true},
         {"%%s %s %d", true},  // "%%s" is a percent sign and an s
-        {"", false},
-        {"no conversion", false},
-        {"%s only", false},
-        {"%d only", false},
+        {"", true},             // empty: the caller shows the default
+        {"no conversion", true},
+        {"100%% full", true},
+        {"%s only", true},
+        {"%% then %s", true},
+        {"%d only", false},     // would read the drive's pointer as an int
         {"%d before %s", false},
         {"%s %s %d", false},
         {"%s %d %d", false},

@@ -227,7 +227,10 @@ TEST(Guards, TheDiskWarningTakesRegistryTextsOnlyOfTheRightForm) {
         {"%n", kLow, nullptr, texts("\"C\"", "\"%s %d%n\""), true, "C", DefaultDiskText(1)},
         {"a lone % at the end", kLow, nullptr, texts("\"C\"", "\"%s %d %\""), true, "C",
          DefaultDiskText(1)},
-        {"no conversion", kLow, nullptr, texts("\"C\"", "\"Disk full\""), true, "C",
+        {"no conversion", kLow, nullptr, texts("\"C\"", "\"Disk full\""), true, "C", "Disk full"},
+        {"the drive alone", kLow, nullptr, texts("\"C\"", "\"Free space on %s\""), true, "C",
+         "Free space on {W}"},
+        {"%d alone", kLow, nullptr, texts("\"C\"", "\"%d MB short\""), true, "C",
          DefaultDiskText(1)},
     };
     for (const DiskCase& c : cases) ExpectDisk(c);
