@@ -1,10 +1,17 @@
 // guards_test.cpp - wrong engine version, a second instance (and "-ami"), the
 // disk-space line at 200 MB, with registry captions and texts present, empty,
-// absent, too long or of the wrong form.
+// absent, too long or of the wrong form; and the disk-space guard on a real
+// small tmpfs, where the free space comes from statvfs.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -234,6 +241,108 @@ TEST(Guards, TheDiskWarningTakesRegistryTextsOnlyOfTheRightForm) {
          DefaultDiskText(1)},
     };
     for (const DiskCase& c : cases) ExpectDisk(c);
+}
+
+// A tmpfs of a given size mounted on a folder for the object's lifetime.
+// Mounting needs root or CAP_SYS_ADMIN; when it is refused, error() says why.
+class TmpfsMount {
+public:
+    TmpfsMount(std::string dir, const std::string& size) : dir_(std::move(dir)) {
+        const std::string options = "size=" + size + ",mode=0755";
+        if (mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+            error_ = "mount -t tmpfs -o " + options + " on " + dir_ +
+                     " refused: " + std::strerror(errno);
+        } else {
+            mounted_ = true;
+        }
+    }
+    ~TmpfsMount() {
+        // Lazily if something still holds it, so the sandbox can go.
+        if (mounted_ && umount(dir_.c_str()) != 0) umount2(dir_.c_str(), MNT_DETACH);
+    }
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& error() const { return error_; }
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+// Bytes available to an unprivileged writer on the file system holding `dir`,
+// as statvfs reports them; -1 when statvfs fails.
+long long AvailableBytes(const std::string& dir) {
+    struct statvfs st;
+    if (statvfs(dir.c_str(), &st) != 0) return -1;
+    return static_cast<long long>(st.f_bavail) * static_cast<long long>(st.f_frsize);
+}
+
+struct RealDiskCase {
+    const char* name;
+    const char* size;        // of the tmpfs
+    long long filler_bytes;  // written into it before the run
+    const char* answer;      // WIN32_MESSAGEBOX_ANSWER, or none
+    bool box;                // whether the warning shows
+    bool stops;              // whether the start stops
+};
+
+TEST(Guards, TheDiskGuardReadsARealSmallFileSystem) {
+    constexpr long long kMiB = 1024 * 1024;
+    const RealDiskCase cases[] = {
+        // 64 MB, none used: 136 MB missing.
+        {"an empty 64 MB tmpfs; OK stops", "64m", 0, "ok", true, true},
+        // 10.5 MB used: 53.5 MB free, so the launcher's own small writes
+        // cannot move the whole megabytes the box shows.
+        {"a 64 MB tmpfs partly filled; OK stops", "64m", 21 * kMiB / 2, "ok", true, true},
+        {"a 64 MB tmpfs partly filled; Cancel goes on", "64m", 21 * kMiB / 2, "cancel", true,
+         false},
+        // A tmpfs size is a limit, not memory taken: 256 MB free, no box.
+        {"a 256 MB tmpfs is above the line", "256m", 0, nullptr, false, false},
+    };
+    for (const RealDiskCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        box.MakeDir("HM/out");
+        const std::string mount_dir = box.Path("HM/out");
+        TmpfsMount tmpfs(mount_dir, c.size);
+        if (!tmpfs.mounted()) GTEST_SKIP() << tmpfs.error();
+        if (c.filler_bytes > 0) {
+            std::ofstream(mount_dir + "/filler.bin", std::ios::binary)
+                << std::string(static_cast<std::size_t>(c.filler_bytes), 'f');
+        }
+        const long long before = AvailableBytes(mount_dir);
+        ASSERT_GE(before, 0) << "statvfs " << mount_dir << ": " << std::strerror(errno);
+
+        const std::vector<std::string> args = {"--wd", "-frames=1"};
+        Launch run{args};
+        run.unset.push_back("WIN32_FREE_DISK_BYTES");
+        if (c.answer) run.env["WIN32_MESSAGEBOX_ANSWER"] = c.answer;
+        const Result r = RunLauncher(box, run);
+        // The run wrote nothing that moved the free space across a megabyte.
+        EXPECT_EQ(AvailableBytes(mount_dir) / kMiB, before / kMiB);
+
+        const std::string write_dir = box.root() + "\\HM\\out";
+        EXPECT_EQ(r.exit_code, 0);
+        if (c.stops) {
+            EXPECT_THAT(r.calls, ElementsAreArray(StartLines(write_dir, 5)));
+        } else {
+            EXPECT_THAT(r.calls, ElementsAreArray(FullRun(box, args)));
+        }
+        if (!c.box) {
+            EXPECT_GE(before, 200 * kMiB);
+            EXPECT_EQ(r.err, "");
+            continue;
+        }
+        const int missing = static_cast<int>(200 - before / kMiB);
+        ASSERT_GT(missing, 0) << "the tmpfs has " << before << " bytes free";
+        std::string text = DefaultDiskText(missing);
+        text.replace(text.find("{W}"), 3, write_dir);
+        EXPECT_EQ(r.err, Box(kDefaultDiskCaption, text, "OK/Cancel", "warning",
+                             c.stops ? "OK" : "Cancel"));
+    }
 }
 
 }  // namespace
