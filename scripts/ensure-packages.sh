@@ -23,10 +23,11 @@ declare -A groups=(
     [bench]="libbenchmark-dev"
     [measure]="hyperfine time jq"
     # wine64 only: the suite calls /usr/lib/wine/wine64 itself, and wine32 is
-    # never wanted. Xvfb, xwininfo and ImageMagick serve the splash-window test.
+    # never wanted. Xvfb, xwininfo and ImageMagick serve the splash-window test;
+    # xdotool answers the disk warning's box.
     [windows]="python3 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
                binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-               wine wine64 xvfb x11-utils imagemagick"
+               wine wine64 xvfb x11-utils imagemagick xdotool"
 )
 
 if [ $# -eq 0 ]; then

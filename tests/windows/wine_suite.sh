@@ -8,7 +8,7 @@
 #   BIN_DIR   the folder holding launcher.exe and its three DLLs
 #   WORK_DIR  scratch folder; the Wine prefix is WORK_DIR/prefix
 #   CASE      setup | cleanup | boot_order | early_ends | registry |
-#             single_instance | sources | config_utf16 | splash
+#             single_instance | sources | config_utf16 | splash | disk_guard
 # "setup" makes a fresh prefix (about ten seconds), "cleanup" stops its Wine
 # server; every other case expects the prefix and resets the launcher's
 # registry key first. Cases must not run in parallel: they share the prefix,
@@ -17,6 +17,9 @@
 # The 64-bit loader is called directly, so that no 32-bit Wine can take the
 # run. Without a display a message box returns at once; the text and caption
 # of each box are read from Wine's relay trace of user32.MessageBoxA.
+#
+# A case that cannot run here (disk_guard where mounting is refused) prints
+# "CASE: SKIPPED: reason" and exits with 77, which ctest reports as skipped.
 set -uo pipefail
 
 bin=$(cd "$1" && pwd)
@@ -440,6 +443,105 @@ case_splash() {
     "$WINESERVER" -k >/dev/null 2>&1
     kill "$xpid" 2>/dev/null
     wait "$xpid" 2>/dev/null
+}
+
+# start_xvfb: a fresh Xvfb on a free display, in $display and $xpid, with
+# Wine restarted so that its desktop process uses it.
+start_xvfb() {
+    "$WINESERVER" -k >/dev/null 2>&1
+    "$WINESERVER" -w >/dev/null 2>&1
+    for display in $(seq 90 99); do [ -e "/tmp/.X11-unix/X$display" ] || break; done
+    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xpid=$!
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+}
+
+stop_xvfb() {
+    "$WINESERVER" -k >/dev/null 2>&1
+    kill "$xpid" 2>/dev/null
+    wait "$xpid" 2>/dev/null
+}
+
+# The disk-space guard on a real small disk: a 64 MB tmpfs mounted on the
+# Linux side and reached as drive T: of the prefix, used as the base
+# directory, so the write directory T:\HM\out lies on it. The box shows the
+# megabytes missing to 200 as statvfs counts the tmpfs's free space, and is
+# answered under Xvfb with the keyboard: Return presses OK (the default
+# button), which stops the start with exit code 0 and no game; Escape presses
+# Cancel, and the game starts.
+case_disk_guard() {
+    reset_registry
+    local d mnt drive err
+    d=$(case_dir disk_guard)
+    mnt="$d/tmpfs"
+    mkdir -p "$mnt"
+    if ! err=$(mount -t tmpfs -o size=64m,mode=0755 tmpfs "$mnt" 2>&1); then
+        err=${err%%$'\n'*}
+        echo "disk_guard: SKIPPED: mounting a 64 MB tmpfs on $mnt was refused (needs root or CAP_SYS_ADMIN): ${err:-no reason given}"
+        exit 77
+    fi
+    drive="$WINEPREFIX/dosdevices/t:"
+    xpid=""
+    # Whatever happens, even a timeout's signal: no drive, no mount, no Xvfb left.
+    # shellcheck disable=SC2064
+    trap "rm -f '$drive'; [ -n \"\$xpid\" ] && stop_xvfb; umount '$mnt' 2>/dev/null || umount -l '$mnt'" EXIT
+    trap 'exit 1' INT TERM
+    rm -f "$drive"
+    ln -s "$mnt" "$drive"
+    mkdir -p "$mnt/HM/out"
+    # 10.5 MB used, 53.5 MB free: the launcher's own small writes cannot move
+    # the whole megabytes the box shows.
+    head -c $((21 * 1024 * 1024 / 2)) /dev/zero >"$mnt/filler.bin"
+    local avail missing
+    avail=$(($(stat -f -c '%a * %S' "$mnt")))
+    missing=$((200 - avail / 1048576))
+    # Wine's relay trace writes '\' as '\\' and a line feed as '\n'.
+    local text="You have insufficient disk space on drive T:\\\\HM\\\\out\\nPlease free up $missing MB of disk space and run this game again."
+
+    start_xvfb
+    local answer key want_code win run
+    for answer in ok cancel; do
+        if [ "$answer" = ok ]; then key=Return want_code=0; else key=Escape want_code=3; fi
+        rm -f "$work/disk_$answer.log"
+        (cd "$d" && DISPLAY=":$display" WINEDEBUG=+relay CLOG_CHANNELS=ENGN,FSYS \
+            CLOG_FILE="$(winpath "$work/disk_$answer.log")" "$WINE" "$bin/launcher.exe" \
+            '-game_dir=T:\' -frames=1 -exit=3 >"$work/disk_$answer.err" 2>&1) &
+        run=$!
+        win=""
+        for _ in $(seq $((START_TIMEOUT_S * 10))); do
+            win=$(DISPLAY=":$display" xdotool search --name '^Free disk space warning$' 2>/dev/null | head -1)
+            [ -n "$win" ] && break
+            sleep 0.1
+        done
+        if [ -z "$win" ]; then
+            fail "disk_$answer: no warning box on the display"
+            "$WINESERVER" -k >/dev/null 2>&1  # a box nobody can answer would block
+        else
+            # Focus the box and type the key through XTEST, as a user would.
+            sleep 0.5
+            DISPLAY=":$display" xdotool windowfocus --sync "$win" key "$key" 2>>"$work/disk_$answer.err" ||
+                fail "disk_$answer: xdotool could not press $key"
+        fi
+        wait "$run"
+        code=$?
+        expect_code "disk_$answer" "$want_code"
+        expect_box "disk_$answer" "$text" "Free disk space warning" 00000031
+        local ret=00000001
+        [ "$answer" = cancel ] && ret=00000002
+        grep -aq "Ret  user32.MessageBoxA() retval=$ret " "$work/disk_$answer.err" ||
+            fail "disk_$answer: MessageBoxA did not return $ret: $(grep -a 'Ret  user32.MessageBoxA' "$work/disk_$answer.err")"
+        grep -q '^fs::init("T:\\HM\\out", 5, "out/cache", false, true)$' "$work/disk_$answer.log" ||
+            fail "disk_$answer: $(grep '^fs::init' "$work/disk_$answer.log")"
+        if [ "$answer" = ok ]; then
+            grep -q 'CreateGame' "$work/disk_ok.log" && fail "disk_ok: the game was created after OK"
+            grep -q 'add_source' "$work/disk_ok.log" && fail "disk_ok: data sources mounted after OK"
+        else
+            grep -q '^CreateGame("Game", instance, 1, "HM")$' "$work/disk_cancel.log" ||
+                fail "disk_cancel: no game after Cancel"
+            grep -q '^PostQuitMessage(3)$' "$work/disk_cancel.log" || fail "disk_cancel: the game did not run"
+        fi
+    done
+    # The trap set above stops Xvfb, removes the drive and unmounts.
 }
 
 "case_$case_name"
