@@ -250,8 +250,8 @@ public:
     TmpfsMount(std::string dir, const std::string& size) : dir_(std::move(dir)) {
         const std::string options = "size=" + size + ",mode=0755";
         if (mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
-            error_ = "mount -t tmpfs -o " + options + " on " + dir_ +
-                     " refused: " + std::strerror(errno);
+            error_ = "mounting a tmpfs (" + options + ") on " + dir_ +
+                     " was refused (needs root or CAP_SYS_ADMIN): " + std::strerror(errno);
         } else {
             mounted_ = true;
         }
