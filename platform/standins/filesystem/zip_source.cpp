@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "imports/filesystem_api.h"
-#include "platform/standins/filesystem/filesystem_limits.h"
 #include "platform/standins/filesystem/path_names.h"
 #include "platform/standins/filesystem/source.h"
 #include "platform/standins/filesystem/zip_archive.h"

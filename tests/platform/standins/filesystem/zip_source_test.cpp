@@ -16,8 +16,8 @@
 namespace {
 
 using platform_test::load;
-using test_zip::zip_bytes;
 using platform_test::rooted;
+using test_zip::zip_bytes;
 
 class ZipSourceTest : public ::testing::Test {
 protected:
@@ -308,6 +308,20 @@ TEST_F(ZipSourceTest, HostileArchivesGetOneClearLine) {
         }
         platform_test::reset_sources();
     }
+}
+
+TEST_F(ZipSourceTest, TheEndRecordIsFoundBehindAComment) {
+    // The comment holds the record's signature itself: only a record whose
+    // comment reaches exactly to the end of the file counts.
+    std::string bytes = good_archive();
+    const std::string comment = std::string("PK\x05\x06", 4) + " a comment, not a record";
+    set16(bytes, bytes.size() - 2, unsigned(comment.size()));
+    bytes += comment;
+    const std::string pak = dir.write("data0.pak", bytes);
+    fs_log::Capture log;
+    ASSERT_TRUE(fs::add_source(pak.c_str(), 1)) << log.text();
+    EXPECT_EQ(load("a.ini"), u"alpha");
+    EXPECT_EQ(log.text(), "");
 }
 
 TEST_F(ZipSourceTest, EntryOverTheScriptBoundIsTooLarge) {
