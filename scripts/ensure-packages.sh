@@ -4,19 +4,20 @@
 # Quiet when everything is already there; fails loudly when apt cannot help.
 #
 # Usage: scripts/ensure-packages.sh GROUP...   e.g. scripts/ensure-packages.sh build test
-#   build     the host build with g++ (libzip for the archive sources)
+#   build     the host build with g++ (zlib for the archive reader)
 #   test      GoogleTest and GoogleMock, for the tests; Python for the layering
 #             check and for reading cblparse's JSON
 #   fuzz      clang and its libFuzzer and sanitizer runtimes (build/fuzz)
 #   memcheck  valgrind (scripts/memcheck.sh)
 #   bench     Google Benchmark, for the benchmark suite
 #   measure   what scripts/bench.sh times and reads its results with
-#   windows   the MinGW-w64 cross compilers, wine64 and the splash test's X tools
+#   windows   the MinGW-w64 cross compilers and their static zlib, wine64 and
+#             the splash test's X tools
 # cmake and ninja-build come with every group.
 set -euo pipefail
 
 declare -A groups=(
-    [build]="g++ pkg-config libzip-dev"
+    [build]="g++ pkg-config zlib1g-dev"
     [test]="libgtest-dev libgmock-dev python3"
     [fuzz]="clang libclang-rt-14-dev"
     [memcheck]="valgrind"
@@ -26,7 +27,7 @@ declare -A groups=(
     # never wanted. Xvfb, xwininfo and ImageMagick serve the splash-window test;
     # xdotool answers the disk warning's box.
     [windows]="python3 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
-               binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+               binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 libz-mingw-w64-dev
                wine wine64 xvfb x11-utils imagemagick xdotool"
 )
 

@@ -23,7 +23,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-12}
 shift || true
-all_targets=(parse binary_reader strings command_line registry)
+all_targets=(parse binary_reader strings command_line registry zip_archive)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 jobs=${HM_FUZZ_JOBS:-1}

@@ -20,6 +20,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 
-# pkg-config must not hand the host's libraries (libzip) to a Windows link.
+# Static links throughout: FindZLIB takes libz.a, never the import library of
+# a DLL (libz.dll.a) whose zlib1.dll would have to ship beside the program.
+set(ZLIB_USE_STATIC_LIBS ON)
+
+# pkg-config must not hand the host's libraries to a Windows link.
 set(ENV{PKG_CONFIG_LIBDIR} /usr/${HM_MINGW_TRIPLE}/lib/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")

@@ -8,18 +8,24 @@
 //   with a value missing; a constant always holds its one value;
 // - a string operation gives its correct result or the empty record;
 // - a copied list is its source cut short where the copy could not allocate;
-// - the binary reader gives the whole list or fails with "out of memory".
+// - the binary reader gives the whole list or fails with "out of memory";
+// - an archive entry reads whole, or fails with no reason but the memory.
+//   (The archive's index is std containers, outside the C heap: not swept.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "parser/binary_reader.h"
+#include "platform/standins/filesystem/zip_archive.h"
 #include "support/heap.h"
 #include "tests/common/binary_form.h"
+#include "tests/common/memory_zip_bytes.h"
+#include "tests/common/zip_writer.h"
 #include "tests/robustness/tree_check.h"
 
 #if defined(HM_HEAP_FAULTS)
@@ -386,6 +392,45 @@ TEST_F(AllocationSweep, CopiesArePrefixesOfTheirSourceAndTheReaderIsAllOrNothing
                        }
                        delete r.list;
                    });
+}
+
+// ---- archive entries ----
+
+TEST_F(AllocationSweep, AnArchiveEntryReadsWholeOrFailsForWantOfMemory) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "entry(" + std::to_string(i) + ")\n";
+    const std::string zip = test_zip::zip_bytes({{"deflated.ini", text}, {"stored.ini", text, false}});
+    const test_zip::MemoryZipBytes bytes(zip.data(), zip.size());
+    std::vector<fs_zip::ZipEntry> entries;
+    std::string why;
+    ASSERT_TRUE(fs_zip::index_zip(bytes, &entries, &why)) << why;
+    ASSERT_EQ(entries.size(), 2u);
+    struct Outcome {
+        fs_src::ReadResult result;
+        std::unique_ptr<fs_src::FileBytes> out;
+        std::string why;
+    };
+    for (const fs_zip::ZipEntry& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        SweepOperation(
+            [&] {
+                Outcome o{fs_src::ReadResult::kOk, std::make_unique<fs_src::FileBytes>(), ""};
+                o.result = fs_zip::read_zip_entry(bytes, entry, *o.out, &o.why);
+                return o;
+            },
+            [&](Outcome o, bool clean_run) {
+                if (clean_run || o.result == fs_src::ReadResult::kOk) {
+                    ASSERT_EQ(o.result, fs_src::ReadResult::kOk) << o.why;
+                    EXPECT_EQ(std::string(reinterpret_cast<const char*>(o.out->data()),
+                                          o.out->size()),
+                              text);
+                } else {
+                    EXPECT_EQ(o.result, fs_src::ReadResult::kFailed);
+                    EXPECT_EQ(o.why, "");  // no damage is claimed for want of memory
+                    EXPECT_EQ(o.out->size(), 0u);
+                }
+            });
+    }
 }
 
 }  // namespace

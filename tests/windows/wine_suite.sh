@@ -8,7 +8,8 @@
 #   BIN_DIR   the folder holding launcher.exe and its three DLLs
 #   WORK_DIR  scratch folder; the Wine prefix is WORK_DIR/prefix
 #   CASE      setup | cleanup | boot_order | early_ends | registry |
-#             single_instance | sources | config_utf16 | splash | disk_guard
+#             single_instance | sources | config_utf16 | archive | splash |
+#             disk_guard
 # "setup" makes a fresh prefix (about ten seconds), "cleanup" stops its Wine
 # server; every other case expects the prefix and resets the launcher's
 # registry key first. Cases must not run in parallel: they share the prefix,
@@ -383,6 +384,34 @@ EOF
         fail "bad_config: $(grep InitializeGameScript "$work/bad_config.log")"
     grep -q "Parser: cant parse file 'game.ini'" "$work/bad_config.log" || fail "bad_config: no parser error"
     grep -q 'DataEN' "$work/bad_config.log" && fail "bad_config: a key of the faulty file applied"
+}
+
+# The configuration inside a zip archive, HM/data0.pak: its keys apply (the
+# game library named inside reaches InitializeGameScript), and a damaged
+# data1.pak beside it gets one 'ERRR' line naming it, without stopping the run.
+case_archive() {
+    reset_registry
+    local d game
+    d=$(case_dir archive)
+    game="$WINEPREFIX/drive_c/HMZip"
+    rm -rf "$game"
+    mkdir -p "$game/HM"
+    python3 - "$game/HM" <<'PY'
+import sys, zipfile
+folder = sys.argv[1]
+with zipfile.ZipFile(folder + "/data0.pak", "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("Game.INI", '!GameDLL(s)\n!include("Scripts\\\\dll.ini")\nGameDLL("/game.dll")\n')
+    z.writestr("scripts/dll.ini", 'GameDLL("zipped")\n', zipfile.ZIP_STORED)
+with open(folder + "/data1.pak", "wb") as f:
+    f.write(b"PK\x03\x04 then no zip archive at all, and no end record")
+PY
+    CHANNELS=ENGN,FSYS,ERRR launch archive "$d" '-game_dir=C:\HMZip\' -frames=0
+    expect_code archive 0
+    grep -q "^InitializeGameScript(instance, \"${exe_dir//\\/\\\\}zipped/game.dll\", false)\$" "$work/archive.log" ||
+        fail "archive: $(grep -a InitializeGameScript "$work/archive.log")"
+    local why="cannot open archive 'C:\\\\HMZip\\\\HM/data1.pak': no end-of-central-directory record"
+    [ "$(grep -ac "$why" "$work/archive.log")" = 1 ] ||
+        fail "archive: $(grep -a 'archive' "$work/archive.log" | grep -v add_source)"
 }
 
 # The splash as a real window under Xvfb: the dialog from the program's

@@ -15,7 +15,8 @@ enum class ReadResult {
     kOk,
     kMissing,   // no such file: the caller tries elsewhere or gives up quietly
     kTooLarge,  // over fs_limits::kMaxScriptBytes
-    kFailed,    // exists but cannot be read (I/O error, corrupt entry, no memory)
+    kFailed,    // exists but cannot be read (I/O error, no memory)
+    kRefused,   // exists but is damaged or unsupported; the source logged why
 };
 
 class FileBytes {

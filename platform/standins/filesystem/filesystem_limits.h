@@ -19,4 +19,31 @@ constexpr std::size_t kMaxRootPathLength = 0xFFFFFFFEu;
 // count as an int (above kMaxScriptBytes, so a script never meets it).
 constexpr std::size_t kMaxWindowsConvertBytes = 0x7FFFFFFF;
 
+// Most entries an archive's directory may hold: the 16-bit count of the zip
+// end record (its all-ones value marks the zip64 form, which is refused). The
+// index then holds at most this many names of kMaxArchiveNameBytes each.
+constexpr std::size_t kMaxArchiveEntries = 0xFFFE;
+
+// Longest entry name, in bytes. The game asks for names that fit a Windows
+// path (260); four times that leaves room for deep trees and UTF-8 while
+// keeping the index of a hostile directory small (65534 x 1 KiB at most).
+constexpr std::size_t kMaxArchiveNameBytes = 1024;
+
+// Largest size an archive entry may declare and be read: an entry becomes a
+// script text, so it meets the same bound as a file on disk. The reader
+// allocates the declared size only below this, and stops inflating there.
+constexpr std::size_t kMaxArchiveEntryBytes = kMaxScriptBytes;
+
+// Most bytes deflate can make of one packed byte (a 258-byte match in one
+// bit, with room for the block headers): a declared size above
+// (packed + 1) times this cannot be true, and is refused before allocating.
+constexpr std::size_t kMaxDeflateRatio = 1032;
+
+// How far back from the end the zip end record may start: its own 22 bytes
+// and the longest comment its 16-bit length can count.
+constexpr std::size_t kMaxArchiveTailBytes = 22 + 0xFFFF;
+
+// Packed bytes read from the disk per step while inflating an entry.
+constexpr std::size_t kArchiveReadChunkBytes = std::size_t(64) << 10;
+
 }  // namespace fs_limits

@@ -66,7 +66,6 @@ bool add_source(const char* path, int flags) {
             return true;
         case fs_src::ArchiveOpen::kMissing:
             return true;
-        case fs_src::ArchiveOpen::kUnsupported:
         case fs_src::ArchiveOpen::kUnreadable:
             if (unsigned level = _CLFilter(kChannelERRR)) {
                 _CLog(kChannelERRR, level, "[filesystem] cannot open archive '%s': %s\n", path,
@@ -102,6 +101,8 @@ wchar16* load_wide_string(const char* file_name) {
             return nullptr;
         case fs_src::ReadResult::kFailed:
             log_error("cannot read", file_name);
+            return nullptr;
+        case fs_src::ReadResult::kRefused:  // its source has said why
             return nullptr;
     }
     return fs_decode::decode_script(bytes.data(), bytes.size());

@@ -37,7 +37,7 @@ private:
 // A folder on disk, looked up on every call: it may appear after it was added.
 std::unique_ptr<Source> make_folder_source(const std::string& given, int flags);
 
-enum class ArchiveOpen { kOk, kMissing, kUnsupported, kUnreadable };
+enum class ArchiveOpen { kOk, kMissing, kUnreadable };
 // A zip archive (".pak", ".mpak"), opened and indexed once. Null unless kOk;
 // `why` gets the reason of an unreadable archive.
 std::unique_ptr<Source> make_zip_source(const std::string& given, int flags, ArchiveOpen* status,
