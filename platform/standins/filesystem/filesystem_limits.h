@@ -19,4 +19,9 @@ constexpr std::size_t kMaxRootPathLength = 0xFFFFFFFEu;
 // count as an int (above kMaxScriptBytes, so a script never meets it).
 constexpr std::size_t kMaxWindowsConvertBytes = 0x7FFFFFFF;
 
+// Longest narrow file name widened for the Windows file calls: the
+// conversion call takes the byte count as an int. Far above any name the
+// file system accepts, so a real name never meets it.
+constexpr std::size_t kMaxWindowsPathConvertBytes = 0x7FFFFFFF;
+
 }  // namespace fs_limits
