@@ -102,13 +102,27 @@ SHGetFolderPathAFunction LoadSHGetFolderPath() {
         reinterpret_cast<void (*)()>(GetProcAddress(module, "SHGetFolderPathA")));
 }
 
+namespace {
+
+// The documents folder into `documents`; false when there is none. The
+// buffer is cleared first: S_FALSE (an older shell module's answer) counts as
+// success yet may leave it unwritten, and an empty answer is no folder.
+bool FindDocumentsFolder(char (&documents)[kPathSize]) {
+    std::memset(documents, 0, sizeof documents);
+    const SHGetFolderPathAFunction get_folder = LoadSHGetFolderPath();
+    if (!get_folder ||
+        !SUCCEEDED(get_folder(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents)))
+        return false;
+    documents[kPathSize - 1] = '\0';
+    return documents[0] != '\0';
+}
+
+}  // namespace
+
 void ChooseWriteDirectory(RunState& state) {
     if (state.write_dir_value_read && state.write_dir_value[0] != '\0') {
-        const SHGetFolderPathAFunction get_folder = LoadSHGetFolderPath();
         char documents[kPathSize];
-        if (get_folder && SUCCEEDED(get_folder(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT,
-                                               documents))) {
-            documents[kPathSize - 1] = '\0';
+        if (FindDocumentsFolder(documents)) {
             if (ComposeText(state.write_dir, {documents, "\\", state.write_dir_value})) {
                 state.write_dir_mode = kWriteDirInDocuments;
                 return;

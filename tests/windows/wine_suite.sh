@@ -8,8 +8,8 @@
 #   BIN_DIR   the folder holding launcher.exe and its three DLLs
 #   WORK_DIR  scratch folder; the Wine prefix is WORK_DIR/prefix
 #   CASE      setup | cleanup | boot_order | early_ends | registry |
-#             single_instance | sources | config_utf16 | archive | splash |
-#             disk_guard
+#             single_instance | sources | config_utf16 | archive | ansi_dir |
+#             splash | disk_guard
 # "setup" makes a fresh prefix (about ten seconds), "cleanup" stops its Wine
 # server; every other case expects the prefix and resets the launcher's
 # registry key first. Cases must not run in parallel: they share the prefix,
@@ -412,6 +412,44 @@ PY
     local why="cannot open archive 'C:\\\\HMZip\\\\HM/data1.pak': no end-of-central-directory record"
     [ "$(grep -ac "$why" "$work/archive.log")" = 1 ] ||
         fail "archive: $(grep -a 'archive' "$work/archive.log" | grep -v add_source)"
+}
+
+# The sample game in a folder whose name holds the cp1252 bytes 80 (€) and
+# 8C (Œ): Wine shows that folder to Linux under the UTF-8 of the two
+# characters, and hands its name to the program in the ANSI code page. The
+# configuration is read whether the base comes from "--wd" or "-game_dir=".
+case_ansi_dir() {
+    reset_registry
+    local d game b args
+    d=$(case_dir ansi_dir)
+    game="$d/Spiel€Œ"
+    mkdir -p "$game"
+    cp -R "$(dirname "$0")/../../sample/HM" "$(dirname "$0")/../../sample/Engine" "$game/"
+    rm -rf "$game/HM/out"
+    # The base directory as the program sees it: the ANSI (1252) bytes.
+    b="$(winpath "$game" | iconv -f UTF-8 -t CP1252)\\"
+    [[ "$b" == *$'\x80\x8c'* ]] || fail "ansi_dir: the base '$b' lacks the bytes 80 8C"
+    local run=0
+    for args in "--wd -frames=0" "-game_dir=$b -frames=0"; do
+        run=$((run + 1))
+        # The argument goes through Wine as UTF-8, like the folder's name.
+        # shellcheck disable=SC2086
+        launch "ansi$run" "$game" $(printf '%s' "$args" | iconv -f CP1252 -t UTF-8)
+        expect_code "ansi$run" 0
+        {
+            boot_head "${b}HM\\out" 5 "$b" HM
+            echo 'CrashShowMessageBox(true)'
+            echo "fs::add_source(\"${b}HM\\DataEN.pak\", 1)"
+            echo "fs::add_source(\"${b}HM\\DataEN\", 1)"
+            echo "InitializeGameScript(instance, \"${exe_dir}game.dll\", true)"
+            echo 'CreateGame("Game", instance, 1, "HM")'
+            echo 'HideSplashscreen()'
+            echo "IGame::Initialize(\"$args\", 10, icon, 0, 0)"
+            echo 'PostQuitMessage(0)'
+            teardown
+        } >"$work/ansi$run.want"
+        expect_trace "ansi$run" "$work/ansi$run.want"
+    done
 }
 
 # The splash as a real window under Xvfb: the dialog from the program's

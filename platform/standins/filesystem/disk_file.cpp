@@ -1,21 +1,25 @@
 // disk_file.cpp - whole-file reads from the disk through stdio.
+//
+// Names are queried through os_path (the file calls' code page on Windows)
+// and opened with fopen, which takes a narrow name in that same code page.
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/standins/filesystem/file_bytes.h"
 #include "platform/standins/filesystem/filesystem_limits.h"
+#include "platform/standins/filesystem/os_path.h"
 
 namespace fs_src {
 
 bool is_disk_file(const std::string& path) {
     std::error_code ec;
-    return std::filesystem::is_regular_file(std::filesystem::path(path), ec);
+    return std::filesystem::is_regular_file(fs_os::os_path(path), ec);
 }
 
 ReadResult read_disk_file(const std::string& path, FileBytes& out) {
     std::error_code ec;
-    const std::filesystem::path p(path);
+    const std::filesystem::path p = fs_os::os_path(path);
     if (!std::filesystem::is_regular_file(p, ec)) return ReadResult::kMissing;
     const std::uintmax_t size = std::filesystem::file_size(p, ec);
     if (ec) return ReadResult::kFailed;

@@ -46,4 +46,9 @@ constexpr std::size_t kMaxArchiveTailBytes = 22 + 0xFFFF;
 // Packed bytes read from the disk per step while inflating an entry.
 constexpr std::size_t kArchiveReadChunkBytes = std::size_t(64) << 10;
 
+// Longest narrow file name widened for the Windows file calls: the
+// conversion call takes the byte count as an int. Far above any name the
+// file system accepts, so a real name never meets it.
+constexpr std::size_t kMaxWindowsPathConvertBytes = 0x7FFFFFFF;
+
 }  // namespace fs_limits

@@ -7,6 +7,7 @@
 #include "imports/filesystem_api.h"
 #include "platform/standins/filesystem/decode.h"
 #include "platform/standins/filesystem/filesystem_limits.h"
+#include "platform/standins/filesystem/os_path.h"
 #include "platform/standins/filesystem/path_names.h"
 #include "platform/standins/filesystem/source_list.h"
 #include "platform/standins/filesystem/trace.h"
@@ -26,7 +27,7 @@ bool has_archive_suffix(const std::string& path) {
 
 bool is_disk_folder(const std::string& path) {
     std::error_code ec;
-    return std::filesystem::is_directory(std::filesystem::path(path), ec);
+    return std::filesystem::is_directory(fs_os::os_path(path), ec);
 }
 
 void log_error(const char* what, const char* name) {

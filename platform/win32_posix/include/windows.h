@@ -121,6 +121,7 @@ typedef struct _OSVERSIONINFOEXA {
 #define ERROR_MORE_DATA 234L
 
 #define S_OK ((HRESULT)0)
+#define S_FALSE ((HRESULT)1)
 #define E_FAIL ((HRESULT)0x80004005L)
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
 

@@ -53,6 +53,10 @@ std::string documents_folder() {
 
 HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
     if (!path || (folder & 0xFF) != CSIDL_PERSONAL) return E_FAIL;
+    // WIN32_SHELL_FOLDER_S_FALSE=1: the answer of a shell module that reports
+    // success with S_FALSE and leaves the buffer as it was.
+    const char* s_false = win32_posix::env("WIN32_SHELL_FOLDER_S_FALSE");
+    if (s_false && std::strcmp(s_false, "1") == 0) return S_FALSE;
     const std::string docs = documents_folder();
     if (docs.empty() || docs.size() >= MAX_PATH) return E_FAIL;
     std::memcpy(path, docs.c_str(), docs.size() + 1);

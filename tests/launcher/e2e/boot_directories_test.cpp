@@ -160,6 +160,12 @@ TEST(Directories, WriteDirectoryFromTheRegistryAndTheDocumentsFolder) {
          1},
         {"WriteDir present but empty", "\"\"", {}, {}, "{T}\\HM\\out", 5},
         {"no documents folder", "\"Saves\"", {}, {"HOME"}, "{T}\\HM\\out", 5},
+        {"S_FALSE with nothing written is no documents folder",
+         "\"Saves\"",
+         {{"WIN32_SHELL_FOLDER_S_FALSE", "1"}},
+         {},
+         "{T}\\HM\\out",
+         5},
         {"taken as text whatever its type", "dword:00000041", {}, {}, "{T}/home/Documents\\A", 1},
         {"too long with the documents folder", "\"" + long_value + "\"", {}, {}, "{T}\\HM\\out", 5},
     };

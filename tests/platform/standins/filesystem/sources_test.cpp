@@ -120,6 +120,18 @@ TEST_F(SourcesTest, FileOnDiskIsReadWhenNoSourceHoldsIt) {
     EXPECT_EQ(load(nullptr), u"<null>");
 }
 
+// On POSIX a name is its bytes, whatever they would mean in a code page:
+// 80 and 8C (not UTF-8) name a folder source and a loose file as given.
+TEST_F(SourcesTest, NamesWithBytesAboveAsciiAreTakenAsTheirBytes) {
+    const std::string folder = "Spiel\x80\x8C";
+    dir.write(folder + "/HM/Data/game.ini", "in the folder");
+    const std::string loose = dir.write(folder + "/loose\x8C.ini", "loose");
+    ASSERT_TRUE(fs::add_source((base + "/" + folder + "\\HM/Data").c_str(), 7));
+    EXPECT_EQ(load("game.ini"), u"in the folder");
+    EXPECT_EQ(rooted("game.ini"), base + "/" + folder + "\\HM/Data/game.ini");
+    EXPECT_EQ(load(loose.c_str()), u"loose");
+}
+
 TEST_F(SourcesTest, ShutdownDropsEverySource) {
     dir.write("a/x.ini", "x");
     ASSERT_TRUE(fs::add_source((base + "/a").c_str(), 7));
