@@ -5,11 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #if defined(_WIN32)
@@ -23,6 +21,7 @@
 #include "platform/standins/filesystem/log_control.h"
 #include "tools/cblparse_limits.h"
 #include "tools/cblparse_options.h"
+#include "tools/folder_check.h"
 #include "tools/json_printer.h"
 #include "tools/tree_printer.h"
 
@@ -141,8 +140,7 @@ int RunDump(const Options& options) {
 
 int Run(Options& options) {
     if (options.read_binary) return RunDump(options);
-    std::error_code ec;
-    if (!std::filesystem::is_directory(options.root, ec)) {
+    if (!IsFolder(options.root)) {
         Complain("--root '" + options.root + "' is not a folder");
         return kExitUsage;
     }

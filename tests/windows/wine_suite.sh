@@ -450,6 +450,12 @@ case_ansi_dir() {
         } >"$work/ansi$run.want"
         expect_trace "ansi$run" "$work/ansi$run.want"
     done
+    # cblparse takes the same folder as its --root.
+    (cd "$game" && "$WINE" "$bin/cblparse.exe" --root "$(printf '%s' "$b" | iconv -f CP1252 -t UTF-8)" \
+        HM/Data/game.ini) >"$work/ansi_tool.out" 2>&1 ||
+        fail "ansi_dir: cblparse --root: $(cat "$work/ansi_tool.out")"
+    grep -q '^gamedll("game.dll")' "$work/ansi_tool.out" ||
+        fail "ansi_dir: cblparse printed: $(cat "$work/ansi_tool.out")"
 }
 
 # The splash as a real window under Xvfb: the dialog from the program's
