@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "parser/binary_reader.h"
-#include "fuzz/tree_bytes.h"
+#include "tests/common/binary_form.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BinaryReadResult r = ReadBinary(data, size);

@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/standins/filesystem/log_control.h"
 #include "fuzz/quiet_log.h"
-#include "platform/standins/filesystem/memory_source.h"
 #include "parser/binary_reader.h"
-#include "fuzz/tree_bytes.h"
 #include "parser/cblparse.h"
+#include "platform/standins/filesystem/log_control.h"
+#include "platform/standins/filesystem/memory_source.h"
+#include "tests/common/binary_form.h"
 
 namespace {
 

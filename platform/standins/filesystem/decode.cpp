@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/standins/filesystem/filesystem_limits.h"
 #include "support/code_page.h"
+#include "support/support_limits.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -45,7 +45,7 @@ std::size_t utf8_to_utf16(const unsigned char* p, std::size_t size, wchar16* out
     const char* in = reinterpret_cast<const char*>(p);
 #if defined(_WIN32)
     if (marked) {
-        if (size == 0 || size > fs_limits::kMaxWindowsConvertBytes) return 0;
+        if (size == 0 || size > kMaxConversionCount) return 0;
         const int n = MultiByteToWideChar(CP_UTF8, 0, in, int(size), out, out ? int(room) : 0);
         return n > 0 ? std::size_t(n) : 0;
     }

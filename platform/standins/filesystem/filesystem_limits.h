@@ -15,10 +15,6 @@ constexpr std::size_t kMaxScriptBytes = std::size_t(256) << 20;
 // its block holds the text and one more unit for the NUL.
 constexpr std::size_t kMaxRootPathLength = 0xFFFFFFFEu;
 
-// Largest UTF-8 text converted by the Windows call, which takes the byte
-// count as an int (above kMaxScriptBytes, so a script never meets it).
-constexpr std::size_t kMaxWindowsConvertBytes = 0x7FFFFFFF;
-
 // Most entries an archive's directory may hold: the 16-bit count of the zip
 // end record (its all-ones value marks the zip64 form, which is refused). The
 // index then holds at most this many names of kMaxArchiveNameBytes each.
@@ -45,10 +41,5 @@ constexpr std::size_t kMaxArchiveTailBytes = 22 + 0xFFFF;
 
 // Packed bytes read from the disk per step while inflating an entry.
 constexpr std::size_t kArchiveReadChunkBytes = std::size_t(64) << 10;
-
-// Longest narrow file name widened for the Windows file calls: the
-// conversion call takes the byte count as an int. Far above any name the
-// file system accepts, so a real name never meets it.
-constexpr std::size_t kMaxWindowsPathConvertBytes = 0x7FFFFFFF;
 
 }  // namespace fs_limits

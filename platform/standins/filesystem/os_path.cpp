@@ -7,14 +7,14 @@
 #include <string>
 #endif
 
-#include "platform/standins/filesystem/filesystem_limits.h"
+#include "support/support_limits.h"
 
 namespace fs_os {
 
 #if defined(_WIN32)
 
 std::filesystem::path os_path(std::string_view narrow) {
-    if (narrow.empty() || narrow.size() > fs_limits::kMaxWindowsPathConvertBytes) return {};
+    if (narrow.empty() || narrow.size() > kMaxConversionCount) return {};
     // The code page the ...A file calls use. No MB_ERR_INVALID_CHARS: those
     // calls convert without it too, so a name converts here as it does there.
     const UINT code_page = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
