@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #if defined(_WIN32)
@@ -23,6 +25,7 @@
 #include "tools/cblparse_options.h"
 #include "tools/folder_check.h"
 #include "tools/json_printer.h"
+#include "tools/process_heap.h"
 #include "tools/tree_printer.h"
 
 namespace {
@@ -138,12 +141,23 @@ int RunDump(const Options& options) {
     return Emit(tree.get(), options);
 }
 
+// The size of the script on disk, to size the heap by; 0 when it cannot be
+// told (the parse then finds out for itself whether the file is there).
+std::uintmax_t ScriptBytes(const Options& options) {
+    std::error_code ec;
+    const std::uintmax_t size =
+        std::filesystem::file_size(std::filesystem::path(options.root) / options.file, ec);
+    return ec ? 0 : size;
+}
+
 int Run(Options& options) {
     if (options.read_binary) return RunDump(options);
     if (!IsFolder(options.root)) {
         Complain("--root '" + options.root + "' is not a folder");
         return kExitUsage;
     }
+
+    SetUpProcessHeap(ScriptBytes(options));
 
     // Log pieces go to standard error as they are written; the include trace
     // follows --debug.
