@@ -10,7 +10,8 @@
 #   fuzz      clang and its libFuzzer and sanitizer runtimes (build/fuzz)
 #   memcheck  valgrind (scripts/memcheck.sh)
 #   bench     Google Benchmark, for the benchmark suite
-#   measure   what scripts/bench.sh times and reads its results with
+#   measure   what scripts/bench.sh times and reads its results with, and perf
+#             for scripts/page-stages.sh
 #   windows   the MinGW-w64 cross compilers and their static zlib, wine64 and
 #             the splash test's X tools
 # cmake and ninja-build come with every group.
@@ -22,7 +23,7 @@ declare -A groups=(
     [fuzz]="clang libclang-rt-14-dev"
     [memcheck]="valgrind"
     [bench]="libbenchmark-dev"
-    [measure]="hyperfine time jq"
+    [measure]="hyperfine time jq linux-perf python3"
     # wine64 only: the suite calls /usr/lib/wine/wine64 itself, and wine32 is
     # never wanted. Xvfb, xwininfo and ImageMagick serve the splash-window test;
     # xdotool answers the disk warning's box.
