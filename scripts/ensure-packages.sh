@@ -9,9 +9,10 @@
 #             check and for reading cblparse's JSON
 #   fuzz      clang and its libFuzzer and sanitizer runtimes (build/fuzz)
 #   memcheck  valgrind (scripts/memcheck.sh)
-#   bench     Google Benchmark, for the benchmark suite
-#   measure   what scripts/bench.sh times and reads its results with, and perf
-#             for scripts/page-stages.sh
+#   bench     Google Benchmark, for the benchmark suite; RapidJSON and
+#             libconfig, the peers timed beside cblparse
+#   measure   what scripts/bench.sh times processes and reads results with,
+#             and perf for scripts/page-stages.sh
 #   windows   the MinGW-w64 cross compilers and their static zlib, wine64 and
 #             the splash test's X tools
 # cmake and ninja-build come with every group.
@@ -22,8 +23,8 @@ declare -A groups=(
     [test]="libgtest-dev libgmock-dev python3"
     [fuzz]="clang libclang-rt-14-dev"
     [memcheck]="valgrind"
-    [bench]="libbenchmark-dev"
-    [measure]="hyperfine time jq linux-perf python3"
+    [bench]="libbenchmark-dev rapidjson-dev libconfig-dev"
+    [measure]="time jq linux-perf python3"
     # wine64 only: the suite calls /usr/lib/wine/wine64 itself, and wine32 is
     # never wanted. Xvfb, xwininfo and ImageMagick serve the splash-window test;
     # xdotool answers the disk warning's box.

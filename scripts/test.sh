@@ -3,8 +3,9 @@
 # and the valgrind pass (fuzz.sh, memcheck.sh), then builds the
 # Windows program (32- and 64-bit) and tests it, under wine64 (test-windows.sh).
 # Between the two, the release preset builds the benchmarks and runs them once
-# on the smallest input (bench_smoke), and the parser is installed from it into
-# a temporary prefix that the example consumer builds against (test-install.sh).
+# on the smallest input (bench_smoke, and bench.sh --smoke for the processes),
+# and the parser is installed from it into a temporary prefix that the example
+# consumer builds against (test-install.sh).
 # Usage: scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,10 +22,14 @@ bash scripts/fuzz.sh
 bash scripts/memcheck.sh
 
 # The benchmark suite builds with the release preset and runs once on its
-# smallest input: a smoke check that it still works; it times nothing.
+# smallest input: a smoke check that it still works; it times nothing. One
+# build serves it and the process bench's smoke (the peers on the same 1 MiB
+# content, their counts against the generator's), which then builds nothing.
 cmake --preset release >/dev/null
-cmake --build --preset release --target parser_bench
+cmake --build --preset release --target parser_bench bench_gen bench_floor bench_rapidjson \
+    bench_libconfig bench_peer_check cblparse
 ctest --preset release -R '^bench_smoke$'
+bash scripts/bench.sh --smoke
 
 # The parser installed from the release build, and the example built against it.
 bash scripts/test-install.sh

@@ -3,7 +3,10 @@
 // Contract:
 // - Every input lives in one data folder: script_<N>mb.ini (UTF-8),
 //   script_<N>mb_utf16.ini (UTF-16LE with a byte-order mark, only for sizes
-//   up to kLargestUtf16Mb) and includes_<I>x<C>/ (see WriteIncludeTree).
+//   up to kLargestUtf16Mb), the same content for other parsers as
+//   script_<N>mb.json and script_<N>mb.cfg (libconfig; see MakeScriptSet),
+//   script_<N>mb.counts ("KEYWORDS VALUES" and a line break: what each of the
+//   three holds) and includes_<I>x<C>/ (see WriteIncludeTree).
 // - EnsureDataSet writes whatever is missing or was written by another
 //   version of the generator (a stamp file records the version and seed), so
 //   repeated runs reuse the files. Sizes are MiB.
@@ -28,6 +31,8 @@ struct IncludeShape {
 const std::vector<IncludeShape>& IncludeShapes();
 
 std::string ScriptPath(const std::string& dir, int megabytes, bool utf16);
+// script_<N>mb`extension` beside the script: ".json", ".cfg" or ".counts".
+std::string PeerPath(const std::string& dir, int megabytes, const char* extension);
 std::string IncludeMainPath(const std::string& dir, const IncludeShape& shape);
 
 // False (with `why`) when a file cannot be written.

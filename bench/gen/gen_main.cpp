@@ -1,7 +1,8 @@
 // gen_main.cpp - bench_gen: writes the benchmark inputs into a folder.
 //
 // Usage: bench_gen DIR [MB ...]   (sizes in MiB; 1 16 64 when none are given)
-// Prints the path of every script it made sure of.
+// Prints the path of every script it made sure of (and of the same content in
+// JSON and libconfig, and its counts).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,6 +37,9 @@ int main(int argc, char** argv) {
         std::printf("%s\n", bench_gen::ScriptPath(dir, mb, false).c_str());
         if (mb <= bench_gen::kLargestUtf16Mb) {
             std::printf("%s\n", bench_gen::ScriptPath(dir, mb, true).c_str());
+        }
+        for (const char* extension : {".json", ".cfg", ".counts"}) {
+            std::printf("%s\n", bench_gen::PeerPath(dir, mb, extension).c_str());
         }
     }
     for (const auto& shape : bench_gen::IncludeShapes()) {

@@ -1,10 +1,13 @@
-// script_gen.cpp - the benchmark scripts: realistic entity definitions and the
-// include tree.
+// script_gen.cpp - the benchmark scripts: realistic entity definitions (as a
+// script and as the same content in JSON and libconfig) and the include tree.
 #include "bench/gen/script_gen.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace bench_gen {
 
@@ -66,27 +69,99 @@ const Signature kComponents[] = {
 };
 constexpr uint32_t kComponentCount = sizeof kComponents / sizeof kComponents[0];
 
-// Constants defined at the top, by type; values then use them by name.
-const char* const kIntConstants[] = {"max_health", "default_layer", "team_red"};
-const char* const kFloatConstants[] = {"gravity", "fade_distance", "default_volume"};
-const char* const kStringConstants[] = {"model_root", "default_cue"};
-const char* const kVec3Constants[] = {"origin", "up"};
-const char* const kVec4Constants[] = {"white", "warm_light", "identity_rotation"};
+// A float as drawn: sign, whole number and up to four decimal places (none: the
+// script writes a whole number, which is a float too).
+struct Decimal {
+    bool negative = false;
+    uint32_t whole = 0;
+    uint32_t places = 0;
+    char digits[4] = {};
+};
 
-const char* const kConstantDefinitions =
-    "$max_health(i, 100)\r\n"
-    "$default_layer(i, 3)\r\n"
-    "$team_red(i, 1)\r\n"
-    "$gravity(f, 9.81)\r\n"
-    "$fade_distance(f, 250.0)\r\n"
-    "$default_volume(f, 0.8)\r\n"
-    "$model_root(s, \"data/models/\")\r\n"
-    "$default_cue(s, \"ambient wind\")\r\n"
-    "$origin(v3, [0, 0, 0])\r\n"
-    "$up(v3, [0, 1, 0])\r\n"
-    "$white(v4, [1, 1, 1, 1])\r\n"
-    "$warm_light(V4, [1.0, 0.85, 0.6, 1.0])\r\n"
-    "$identity_rotation(v4, [0, 0, 0, 1])\r\n";
+struct Constant;
+
+// One parameter value as drawn, in a form every syntax can write.
+struct Value {
+    Type type = Type::kInt;
+    const Constant* constant = nullptr;  // used by name: only the script says so
+    bool negative = false;               // int
+    uint64_t magnitude = 0;              // int
+    std::string text;                    // string, as it reads (the script's \n is CR LF)
+    Decimal floats[4];                   // float: [0]; vectors: one per component
+    bool tight = false;                  // vectors: "," without a blank
+};
+
+struct Constant {
+    const char* name;
+    const char* tag;  // the type as the definition spells it
+    Value value;
+};
+
+Decimal Dec(uint32_t whole, std::string_view digits = {}) {
+    Decimal d;
+    d.whole = whole;
+    d.places = uint32_t(digits.size() < sizeof d.digits ? digits.size() : sizeof d.digits);
+    for (uint32_t i = 0; i < d.places; ++i) d.digits[i] = digits[i];
+    return d;
+}
+
+Value IntValue(uint64_t n) {
+    Value v;
+    v.magnitude = n;
+    return v;
+}
+
+Value FloatValue(Decimal d) {
+    Value v;
+    v.type = Type::kFloat;
+    v.floats[0] = d;
+    return v;
+}
+
+Value StringValue(const char* text) {
+    Value v;
+    v.type = Type::kString;
+    v.text = text;
+    return v;
+}
+
+Value VectorValue(Decimal x, Decimal y, Decimal z) {
+    Value v;
+    v.type = Type::kVec3;
+    v.floats[0] = x;
+    v.floats[1] = y;
+    v.floats[2] = z;
+    return v;
+}
+
+Value VectorValue(Decimal x, Decimal y, Decimal z, Decimal w) {
+    Value v = VectorValue(x, y, z);
+    v.type = Type::kVec4;
+    v.floats[3] = w;
+    return v;
+}
+
+// Defined at the top of the script in this order; values then use them by
+// name, drawn among those of their type.
+const Constant kConstants[] = {
+    {"max_health", "i", IntValue(100)},
+    {"default_layer", "i", IntValue(3)},
+    {"team_red", "i", IntValue(1)},
+    {"gravity", "f", FloatValue(Dec(9, "81"))},
+    {"fade_distance", "f", FloatValue(Dec(250, "0"))},
+    {"default_volume", "f", FloatValue(Dec(0, "8"))},
+    {"model_root", "s", StringValue("data/models/")},
+    {"default_cue", "s", StringValue("ambient wind")},
+    {"origin", "v3", VectorValue(Dec(0), Dec(0), Dec(0))},
+    {"up", "v3", VectorValue(Dec(0), Dec(1), Dec(0))},
+    {"white", "v4", VectorValue(Dec(1), Dec(1), Dec(1), Dec(1))},
+    {"warm_light", "V4", VectorValue(Dec(1, "0"), Dec(0, "85"), Dec(0, "6"), Dec(1, "0"))},
+    {"identity_rotation", "v4", VectorValue(Dec(0), Dec(0), Dec(0), Dec(1))},
+};
+
+const char* const kHeader =
+    "// Harrowmere data script: entity, light and spawn definitions.\r\n"
+    "// Generated for the parser benchmarks; every run gives the same bytes.\r\n\r\n";
 
 const char* const kWords[] = {
     "crate",  "barrel",  "torch", "gate",   "guard", "wolf",   "banner", "well",  "cart",
@@ -110,194 +185,549 @@ const char* const kComments[] = {
 };
 constexpr uint32_t kCommentCount = sizeof kComments / sizeof kComments[0];
 
-class ScriptWriter {
-public:
-    explicit ScriptWriter(uint64_t seed) : random_(seed) {}
+const char* const kTunedComment = "  // tuned";
 
-    std::string Make(std::size_t target, ScriptCounts* counts) {
-        out_.reserve(target + target / 16 + 4096);
-        out_ += "// Harrowmere data script: entity, light and spawn definitions.\r\n";
-        out_ += "// Generated for the parser benchmarks; every run gives the same bytes.\r\n\r\n";
+void AppendNumber(std::string& out, uint64_t n) {
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + n % 10);
+        n /= 10;
+    } while (n);
+    while (count) out += digits[--count];
+}
+
+void AppendIndent(std::string& out, int depth) {
+    out.append(std::size_t(depth), '\t');
+}
+
+// `whole_suffix` follows a float drawn without decimals: nothing in the
+// script, ".0" where the number must read as a float.
+void AppendDecimal(std::string& out, const Decimal& d, const char* whole_suffix) {
+    if (d.negative) out += '-';
+    AppendNumber(out, d.whole);
+    if (d.places == 0) {
+        out += whole_suffix;
+        return;
+    }
+    out += '.';
+    out.append(d.digits, d.places);
+}
+
+void AppendVector(std::string& out, const Value& v, const char* whole_suffix) {
+    const int count = v.type == Type::kVec3 ? 3 : 4;
+    out += '[';
+    for (int i = 0; i < count; ++i) {
+        if (i) out += v.tight ? "," : ", ";
+        AppendDecimal(out, v.floats[i], whole_suffix);
+    }
+    out += ']';
+}
+
+// The events of the content, in the script's order. Depth 0 is an entity;
+// a block holds the calls one deeper.
+class SyntaxWriter {
+public:
+    virtual ~SyntaxWriter() = default;
+    virtual void Begin() = 0;
+    // `text` is a whole `//` or `/* */` comment on lines of its own.
+    virtual void Comment(int depth, std::string_view text) = 0;
+    virtual void BeginCall(int depth, const char* name) = 0;
+    virtual void Param(const Value& value, bool first) = 0;
+    virtual void EndParams(int depth, bool tuned) = 0;
+    virtual void BeginBlock(int depth) = 0;  // `depth` of the calls inside
+    virtual void EndBlock(int depth) = 0;
+    virtual void EndCall(int depth) = 0;
+    virtual void End() = 0;
+
+    std::string out;
+};
+
+class ScriptSyntax final : public SyntaxWriter {
+public:
+    void Begin() override {
+        out += kHeader;
         Declare(kEntity);
         for (const Signature& s : kComponents) Declare(s);
-        out_ += "\r\n";
-        out_ += kConstantDefinitions;
-        out_ += "\r\n";
-        int entity = 0;
-        while (out_.size() < target) Entity(entity++);
-        if (counts) *counts = counts_;
-        return std::move(out_);
+        out += "\r\n";
+        for (const Constant& c : kConstants) {
+            out += '$';
+            out += c.name;
+            out += '(';
+            out += c.tag;
+            out += ", ";
+            Literal(c.value);
+            out += ")\r\n";
+        }
+        out += "\r\n";
+    }
+    void Comment(int depth, std::string_view text) override {
+        AppendIndent(out, depth);
+        out += text;
+        out += "\r\n";
+    }
+    void BeginCall(int depth, const char* name) override {
+        AppendIndent(out, depth);
+        out += name;
+        out += '(';
+    }
+    void Param(const Value& value, bool first) override {
+        if (!first) out += ", ";
+        if (value.constant) {
+            out += value.constant->name;
+        } else {
+            Literal(value);
+        }
+    }
+    void EndParams(int, bool tuned) override {
+        out += ')';
+        if (tuned) out += kTunedComment;
+        out += "\r\n";
+    }
+    void BeginBlock(int depth) override {
+        AppendIndent(out, depth - 1);
+        out += "{\r\n";
+    }
+    void EndBlock(int depth) override {
+        AppendIndent(out, depth - 1);
+        out += "}\r\n";
+    }
+    void EndCall(int depth) override {
+        if (depth == 0) out += "\r\n";
+    }
+    void End() override {}
+
+private:
+    // The language's "\n" stands for CR LF; any other line break in a
+    // literal stands for itself.
+    void Quoted(std::string_view text) {
+        out += '"';
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += c;
+            } else if (c == '\t') {
+                out += "\\t";
+            } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                out += "\\n";
+                ++i;
+            } else {
+                out += c;
+            }
+        }
+        out += '"';
+    }
+
+    void Declare(const Signature& s) {
+        out += '!';
+        out += s.name;
+        out += '(';
+        out += s.declared;
+        out += ")\r\n";
+    }
+
+    void Literal(const Value& v) {
+        switch (v.type) {
+            case Type::kInt:
+                if (v.negative) out += '-';
+                AppendNumber(out, v.magnitude);
+                break;
+            case Type::kFloat:
+                AppendDecimal(out, v.floats[0], "");
+                break;
+            case Type::kString:
+                Quoted(v.text);
+                break;
+            case Type::kVec3:
+            case Type::kVec4:
+                AppendVector(out, v, "");
+                break;
+        }
+    }
+};
+
+// What JSON and libconfig share: lists of nodes whose elements are separated
+// by a comma ahead of the line break, values written out (constants too),
+// floats with a '.'.
+class NodeListSyntax : public SyntaxWriter {
+protected:
+    // Starts a line for an element of the list at `depth`, with the comma the
+    // previous element still owes.
+    void ElementLine(int depth) {
+        Grow(depth);
+        if (listed_[std::size_t(depth)] && !comma_written_) out += ',';
+        comma_written_ = false;
+        listed_[std::size_t(depth)] = true;
+        out += "\r\n";
+        AppendIndent(out, depth);
+    }
+    // A comment line stands before the element it precedes: the comma goes
+    // ahead of the comment, not into it.
+    void CommentLine(int depth, std::string_view text) {
+        Grow(depth);
+        const bool had_element = listed_[std::size_t(depth)];
+        ElementLine(depth);
+        listed_[std::size_t(depth)] = had_element;  // a comment is no element
+        comma_written_ = had_element;
+        out += text;
+    }
+    void OpenList(int depth) {
+        Grow(depth);
+        listed_[std::size_t(depth)] = false;
+        comma_written_ = false;
+    }
+    void CloseListLine(int depth) {
+        out += "\r\n";
+        AppendIndent(out, depth);
+    }
+
+    void Literal(const Value& v) {
+        const Value& shown = v.constant ? v.constant->value : v;
+        switch (shown.type) {
+            case Type::kInt:
+                if (shown.negative && shown.magnitude) out += '-';
+                AppendNumber(out, shown.magnitude);
+                if (NeedsWideMark(shown)) out += 'L';
+                break;
+            case Type::kFloat:
+                AppendDecimal(out, shown.floats[0], ".0");
+                break;
+            case Type::kString:
+                Quoted(shown.text);
+                break;
+            case Type::kVec3:
+            case Type::kVec4:
+                AppendVector(out, shown, ".0");
+                break;
+        }
+    }
+
+    void Quoted(std::string_view text) {
+        out += '"';
+        for (char c : text) {
+            const auto u = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += c;
+            } else if (c == '\n') {
+                out += "\\n";
+            } else if (c == '\t') {
+                out += "\\t";
+            } else if (c == '\r') {
+                out += "\\r";
+            } else if (u < 0x20 || u == 0x7F) {
+                ControlEscape(u);
+            } else {
+                out += c;
+            }
+        }
+        out += '"';
+    }
+
+    static void AppendHex(std::string& out, unsigned value, int digits) {
+        static const char kHex[] = "0123456789ABCDEF";
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+            out += kHex[(value >> shift) & 0xF];
     }
 
 private:
-    void Declare(const Signature& s) {
-        out_ += '!';
-        out_ += s.name;
-        out_ += '(';
-        out_ += s.declared;
-        out_ += ")\r\n";
+    void Grow(int depth) {
+        if (listed_.size() <= std::size_t(depth)) listed_.resize(std::size_t(depth) + 1, false);
+    }
+    // An int the syntax cannot hold in its plain integer type.
+    virtual bool NeedsWideMark(const Value&) const { return false; }
+    virtual void ControlEscape(unsigned char c) = 0;
+
+    std::vector<bool> listed_;  // per depth: the open list has an element
+    bool comma_written_ = false;
+};
+
+class JsonSyntax final : public NodeListSyntax {
+public:
+    void Begin() override {
+        OpenList(0);
+        out += '[';
+    }
+    void Comment(int, std::string_view) override {}  // JSON has none
+    void BeginCall(int depth, const char* name) override {
+        ElementLine(depth);
+        out += "{\"k\":";
+        Quoted(name);
+        out += ",\"v\":[";
+    }
+    void Param(const Value& value, bool first) override {
+        if (!first) out += ", ";
+        Literal(value);
+    }
+    void EndParams(int, bool) override { out += ']'; }
+    void BeginBlock(int depth) override {
+        OpenList(depth);
+        out += ",\"c\":[";
+    }
+    void EndBlock(int depth) override {
+        CloseListLine(depth - 1);
+        out += ']';
+    }
+    void EndCall(int) override { out += '}'; }
+    void End() override {
+        CloseListLine(0);
+        out += "]\r\n";
     }
 
-    void Indent(int depth) { out_.append(std::size_t(depth), '\t'); }
+private:
+    void ControlEscape(unsigned char c) override {
+        out += "\\u00";
+        AppendHex(out, c, 2);
+    }
+};
 
-    void Number(uint64_t n) {
-        char digits[24];
-        int count = 0;
-        do {
-            digits[count++] = char('0' + n % 10);
-            n /= 10;
-        } while (n);
-        while (count) out_ += digits[--count];
+// libconfig 1.5: a list `( )` takes values of any type, an array `[ ]` only
+// scalars of one type; floats need a '.', ints beyond 32 bits an L.
+class ConfigSyntax final : public NodeListSyntax {
+public:
+    void Begin() override {
+        out += kHeader;
+        OpenList(0);
+        out += "nodes = (";
+    }
+    void Comment(int depth, std::string_view text) override { CommentLine(depth, text); }
+    void BeginCall(int depth, const char* name) override {
+        ElementLine(depth);
+        out += "{ k = ";
+        Quoted(name);
+        out += "; v = (";
+    }
+    void Param(const Value& value, bool first) override {
+        if (!first) out += ", ";
+        Literal(value);
+    }
+    // The tuned remark ends the line, so the rest of the node goes on the next.
+    void EndParams(int depth, bool tuned) override {
+        out += ");";
+        if (tuned) {
+            out += kTunedComment;
+            out += "\r\n";
+            AppendIndent(out, depth);
+        }
+    }
+    void BeginBlock(int depth) override {
+        OpenList(depth);
+        out += " c = (";
+    }
+    void EndBlock(int depth) override {
+        CloseListLine(depth - 1);
+        out += ");";
+    }
+    void EndCall(int) override { out += " }"; }
+    void End() override {
+        CloseListLine(0);
+        out += ");\r\n";
     }
 
-    void Int() {
-        if (random_.Chance(8)) out_ += '-';
+private:
+    bool NeedsWideMark(const Value& v) const override {
+        return v.magnitude > (v.negative ? 2147483648ull : 2147483647ull);
+    }
+    void ControlEscape(unsigned char c) override {
+        out += "\\x";
+        AppendHex(out, c, 2);
+    }
+};
+
+// Draws the content once and hands every piece to each writer. The first
+// writer is the script, whose size decides when to stop.
+class ContentMaker {
+public:
+    ContentMaker(uint64_t seed, std::vector<SyntaxWriter*> writers)
+        : random_(seed), writers_(std::move(writers)) {}
+
+    ScriptCounts Make(std::size_t target) {
+        for (SyntaxWriter* w : writers_) w->Begin();
+        int entity = 0;
+        while (writers_[0]->out.size() < target) Entity(entity++);
+        for (SyntaxWriter* w : writers_) w->End();
+        return counts_;
+    }
+
+private:
+    void DrawInt(Value& v) {
+        v.negative = random_.Chance(8);
         const uint32_t size = random_.Below(100);
         if (size < 60) {
-            Number(random_.Below(100));
+            v.magnitude = random_.Below(100);
         } else if (size < 92) {
-            Number(random_.Below(100000));
+            v.magnitude = random_.Below(100000);
         } else {
-            Number(random_.Below(1000000000));
+            v.magnitude = random_.Below(1000000000);
         }
     }
 
-    void Float() {
-        if (random_.Chance(15)) out_ += '-';
-        Number(random_.Chance(70) ? random_.Below(10) : random_.Below(2000));
-        if (random_.Chance(8)) return;  // whole numbers are floats too
-        out_ += '.';
-        const uint32_t places = 1 + random_.Below(4);
-        for (uint32_t i = 0; i < places; ++i) out_ += char('0' + random_.Below(10));
+    Decimal DrawFloat() {
+        Decimal d;
+        d.negative = random_.Chance(15);
+        d.whole = random_.Chance(70) ? random_.Below(10) : random_.Below(2000);
+        if (random_.Chance(8)) return d;  // whole numbers are floats too
+        d.places = 1 + random_.Below(4);
+        for (uint32_t i = 0; i < d.places; ++i) d.digits[i] = char('0' + random_.Below(10));
+        return d;
     }
 
-    void Vector(int count) {
-        const bool tight = random_.Chance(20);
-        out_ += '[';
-        for (int i = 0; i < count; ++i) {
-            if (i) out_ += tight ? "," : ", ";
-            Float();
-        }
-        out_ += ']';
+    void DrawVector(Value& v, int count) {
+        v.tight = random_.Chance(20);
+        for (int i = 0; i < count; ++i) v.floats[i] = DrawFloat();
     }
 
-    void String() {
-        out_ += '"';
+    void DrawString(Value& v) {
+        v.text.clear();
         const uint32_t words = 1 + random_.Below(4);
         for (uint32_t i = 0; i < words; ++i) {
-            if (i) out_ += ' ';
+            if (i) v.text += ' ';
             if (random_.Chance(3)) {
-                out_ += kForeignWords[random_.Below(kForeignCount)];
+                v.text += kForeignWords[random_.Below(kForeignCount)];
             } else {
-                out_ += kWords[random_.Below(kWordCount)];
+                v.text += kWords[random_.Below(kWordCount)];
             }
         }
         const uint32_t escape = random_.Below(100);
         if (escape < 6) {
-            out_ += " \\\"";
-            out_ += kWords[random_.Below(kWordCount)];
-            out_ += "\\\"";
+            v.text += " \"";
+            v.text += kWords[random_.Below(kWordCount)];
+            v.text += '"';
         } else if (escape < 8) {
-            out_ += "\\n";
-            out_ += kWords[random_.Below(kWordCount)];
+            v.text += "\r\n";
+            v.text += kWords[random_.Below(kWordCount)];
         } else if (escape < 9) {
-            out_ += "\\t1";
+            v.text += "\t1";
         }
-        out_ += '"';
     }
 
-    template <std::size_t N>
-    void Constant(const char* const (&names)[N]) {
-        out_ += names[random_.Below(uint32_t(N))];
+    // One of the constants of `type`, in table order.
+    const Constant* DrawConstant(Type type) {
+        uint32_t count = 0;
+        for (const Constant& c : kConstants) count += c.value.type == type;
+        uint32_t pick = random_.Below(count);
+        for (const Constant& c : kConstants) {
+            if (c.value.type == type && pick-- == 0) return &c;
+        }
+        return nullptr;  // not reached: every type has constants
     }
 
-    void Value(Type type) {
-        const bool by_name = random_.Chance(10);
+    void Draw(Type type) {
+        value_.type = type;
+        value_.constant = nullptr;
+        if (random_.Chance(10)) {
+            value_.constant = DrawConstant(type);
+            return;
+        }
         switch (type) {
             case Type::kInt:
-                by_name ? Constant(kIntConstants) : Int();
+                DrawInt(value_);
                 break;
             case Type::kFloat:
-                by_name ? Constant(kFloatConstants) : Float();
+                value_.floats[0] = DrawFloat();
                 break;
             case Type::kString:
-                by_name ? Constant(kStringConstants) : String();
+                DrawString(value_);
                 break;
             case Type::kVec3:
-                by_name ? Constant(kVec3Constants) : Vector(3);
+                DrawVector(value_, 3);
                 break;
             case Type::kVec4:
-                by_name ? Constant(kVec4Constants) : Vector(4);
+                DrawVector(value_, 4);
                 break;
         }
     }
 
-    void Call(const Signature& s) {
-        out_ += s.name;
-        out_ += '(';
+    void Send(const Value& v, bool first) {
+        for (SyntaxWriter* w : writers_) w->Param(v, first);
+    }
+
+    void Call(int depth, const Signature& s) {
+        for (SyntaxWriter* w : writers_) w->BeginCall(depth, s.name);
         for (int i = 0; i < s.arity; ++i) {
-            if (i) out_ += ", ";
-            Value(s.types[i]);
+            Draw(s.types[i]);
+            Send(value_, i == 0);
         }
-        out_ += ')';
         ++counts_.keywords;
         counts_.values += std::size_t(s.arity);
+    }
+
+    void Comment(int depth, std::string_view text) {
+        for (SyntaxWriter* w : writers_) w->Comment(depth, text);
     }
 
     // Statements at `depth` (1 inside an entity); blocks open while depth is
     // below `deepest`.
     void Block(int depth, int deepest) {
-        Indent(depth - 1);
-        out_ += "{\r\n";
+        for (SyntaxWriter* w : writers_) w->BeginBlock(depth);
         const uint32_t statements = depth == 1 ? 4 + random_.Below(8) : 1 + random_.Below(4);
         for (uint32_t i = 0; i < statements; ++i) {
-            if (random_.Chance(8)) {
-                Indent(depth);
-                out_ += kComments[random_.Below(kCommentCount)];
-                out_ += "\r\n";
-            }
-            Indent(depth);
-            Call(kComponents[random_.Below(kComponentCount)]);
-            if (random_.Chance(4)) out_ += "  // tuned";
-            out_ += "\r\n";
+            if (random_.Chance(8)) Comment(depth, kComments[random_.Below(kCommentCount)]);
+            Call(depth, kComponents[random_.Below(kComponentCount)]);
+            const bool tuned = random_.Chance(4);
+            for (SyntaxWriter* w : writers_) w->EndParams(depth, tuned);
             // The first statement of a block that may go deeper always does, so
             // every entity reaches the depth it drew.
             if (depth < deepest && (i == 0 || random_.Chance(25))) Block(depth + 1, deepest);
+            for (SyntaxWriter* w : writers_) w->EndCall(depth);
         }
-        Indent(depth - 1);
-        out_ += "}\r\n";
+        for (SyntaxWriter* w : writers_) w->EndBlock(depth);
     }
 
     void Entity(int index) {
         if (random_.Chance(5)) {
-            out_ += "/* ";
-            out_ += kWords[random_.Below(kWordCount)];
-            out_ += " group\r\n   placed in the second pass */\r\n";
+            std::string group = "/* ";
+            group += kWords[random_.Below(kWordCount)];
+            group += " group\r\n   placed in the second pass */";
+            Comment(0, group);
         }
-        out_ += "entity(\"";
-        out_ += kWords[random_.Below(kWordCount)];
-        out_ += ' ';
-        out_ += kWords[random_.Below(kWordCount)];
-        out_ += ' ';
-        Number(uint64_t(index));
-        out_ += "\", ";
-        Number(uint64_t(index));
-        out_ += ")\r\n";
+        for (SyntaxWriter* w : writers_) w->BeginCall(0, kEntity.name);
+        Value name;
+        name.type = Type::kString;
+        name.text = kWords[random_.Below(kWordCount)];
+        name.text += ' ';
+        name.text += kWords[random_.Below(kWordCount)];
+        name.text += ' ';
+        AppendNumber(name.text, uint64_t(index));
+        Send(name, true);
+        Send(IntValue(uint64_t(index)), false);
         ++counts_.keywords;
         counts_.values += 2;
+        for (SyntaxWriter* w : writers_) w->EndParams(0, false);
         Block(1, 1 + int(random_.Below(3)));  // entity level plus 1 to 3 more
-        out_ += "\r\n";
+        for (SyntaxWriter* w : writers_) w->EndCall(0);
     }
 
     Random random_;
-    std::string out_;
+    std::vector<SyntaxWriter*> writers_;
+    Value value_;  // reused, so strings keep their capacity
     ScriptCounts counts_;
 };
 
 }  // namespace
 
 std::string MakeScript(std::size_t target_bytes, uint64_t seed, ScriptCounts* counts) {
-    return ScriptWriter(seed).Make(target_bytes, counts);
+    ScriptSyntax script;
+    script.out.reserve(target_bytes + target_bytes / 16 + 4096);
+    const ScriptCounts made = ContentMaker(seed, {&script}).Make(target_bytes);
+    if (counts) *counts = made;
+    return std::move(script.out);
+}
+
+ScriptSet MakeScriptSet(std::size_t target_bytes, uint64_t seed) {
+    ScriptSyntax script;
+    JsonSyntax json;
+    ConfigSyntax config;
+    script.out.reserve(target_bytes + target_bytes / 16 + 4096);
+    json.out.reserve(target_bytes + target_bytes / 2 + 4096);
+    config.out.reserve(target_bytes + target_bytes / 2 + 4096);
+    ScriptSet set;
+    set.counts = ContentMaker(seed, {&script, &json, &config}).Make(target_bytes);
+    set.script = std::move(script.out);
+    set.json = std::move(json.out);
+    set.config = std::move(config.out);
+    return set;
 }
 
 std::string ToUtf16LeWithBom(const std::string& utf8) {

@@ -11,6 +11,19 @@
 // - The same target and seed give the same bytes on every platform: the
 //   generator has its own random source and formats every number itself.
 // - The script parses without a report (no variables are used).
+// - MakeScriptSet draws the content once and writes it three ways: the script
+//   exactly as MakeScript writes it, a JSON document and a libconfig file, so
+//   other parsers can be timed on the same content. Each keyword call is one
+//   node with its name, its values in order and its children in order:
+//     JSON       [{"k":"transform","v":[[1.0, 2.0, 3.0], 1.5],"c":[...]}, ...]
+//     libconfig  nodes = ( { k = "transform"; v = ([1.0, 2.0, 3.0], 1.5); c = (...); }, ... );
+//   with "c" only for a call that has a block. Ints stay integers (libconfig's
+//   beyond 32 bits carry an L), floats always have a '.' so they stay floats,
+//   strings keep their text under each syntax's escapes, vectors are arrays of
+//   floats, and a constant used by name is written as its value. Declarations
+//   and constant definitions have no counterpart; JSON drops the comments,
+//   libconfig keeps them. CR LF line ends and the script's indentation keep
+//   the three sizes comparable.
 // - ToUtf16LeWithBom gives the same text as UTF-16LE bytes after FF FE.
 // - WriteIncludeTree writes `dir`/main.ini, which declares one keyword,
 //   defines `constants` int constants and then includes `includes` small files
@@ -34,6 +47,16 @@ struct ScriptCounts {
 constexpr uint64_t kDefaultSeed = 20240611;
 
 std::string MakeScript(std::size_t target_bytes, uint64_t seed, ScriptCounts* counts = nullptr);
+
+// The same content in the three syntaxes; `counts` holds for each of them.
+struct ScriptSet {
+    std::string script;
+    std::string json;
+    std::string config;  // libconfig
+    ScriptCounts counts;
+};
+
+ScriptSet MakeScriptSet(std::size_t target_bytes, uint64_t seed);
 
 std::string ToUtf16LeWithBom(const std::string& utf8);
 
