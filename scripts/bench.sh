@@ -21,6 +21,11 @@
 #   rapidjson  bench_rapidjson script.json       RapidJSON's DOM, walked, freed
 #   libconfig  bench_libconfig script.cfg        config_read_file, walk, destroy
 #   cblparse   cblparse -o /dev/null script.ini  parse, binary dump, free
+# and two rows that show what huge pages are worth, to either side:
+#   cblparse_4k    cblparse with transparent huge pages off for it
+#                  (bench_no_huge_pages), so its heap takes 4 KiB pages
+#   rapidjson_thp  RapidJSON with glibc's malloc told to ask for huge pages
+#                  (GLIBC_TUNABLES=glibc.malloc.hugetlb=1)
 # After one warm-up round, every round runs each program on each size once in
 # turn, so a swing in the machine's load hits all of them alike. Each run goes
 # through /usr/bin/time -f: wall time, user and system CPU, minor page faults
@@ -51,8 +56,8 @@ esac
 bash scripts/ensure-packages.sh build bench measure
 
 build=${HM_BENCH_BUILD:-build/release}
-programs=(floor rapidjson libconfig cblparse)
-targets=(bench_gen bench_floor bench_rapidjson bench_libconfig cblparse)
+programs=(floor rapidjson libconfig cblparse cblparse_4k rapidjson_thp)
+targets=(bench_gen bench_floor bench_rapidjson bench_libconfig cblparse bench_no_huge_pages)
 if [ "$mode" = smoke ]; then
     targets+=(bench_peer_check)
     sizes=(1)
@@ -79,7 +84,7 @@ data=$(cd "$data" && pwd)
 # The input a program reads, and its command line, in `cmd`.
 input_of() {
     case $1 in
-        rapidjson) echo "$data/script_${2}mb.json" ;;
+        rapidjson | rapidjson_thp) echo "$data/script_${2}mb.json" ;;
         libconfig) echo "$data/script_${2}mb.cfg" ;;
         *) echo "$data/script_${2}mb.ini" ;;
     esac
@@ -92,8 +97,16 @@ command_of() {
         rapidjson) cmd=("$build/bench/bench_rapidjson" "$file") ;;
         libconfig) cmd=("$build/bench/bench_libconfig" "$file") ;;
         cblparse) cmd=("$build/tools/cblparse" -o /dev/null "$file") ;;
+        cblparse_4k)
+            cmd=("$build/bench/bench_no_huge_pages" "$build/tools/cblparse" -o /dev/null "$file")
+            ;;
+        rapidjson_thp)
+            cmd=(env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$build/bench/bench_rapidjson" "$file")
+            ;;
     esac
 }
+# Whether PROGRAM is a peer, which prints the counts it read.
+is_peer() { case $1 in rapidjson | rapidjson_thp | libconfig) return 0 ;; esac; return 1; }
 # What both peers must print for the MB input: the generator's counts.
 expected_counts() {
     local keywords values
@@ -156,7 +169,7 @@ if [ "$mode" = smoke ]; then
         if [ "$status" -ne 0 ]; then
             verdict="FAILED: exit $status: $(head -c 300 "$work/stderr" | tr "\n|" "  ")"
             failed=1
-        elif { [ "$name" = rapidjson ] || [ "$name" = libconfig ]; } && [ "$said" != "$expected" ]; then
+        elif is_peer "$name" && [ "$said" != "$expected" ]; then
             verdict="FAILED: the generator wrote $expected"
             failed=1
         fi
@@ -214,7 +227,7 @@ for mb in 16 64; do
             cat "$work/stderr" >&2
             exit 1
         fi
-        if { [ "$name" = rapidjson ] || [ "$name" = libconfig ]; } && [ "$said" != "$expected" ]; then
+        if is_peer "$name" && [ "$said" != "$expected" ]; then
             echo "!! bench: $name on $mb MiB printed '$said'; the generator wrote $expected" >&2
             exit 1
         fi
@@ -346,4 +359,9 @@ done
     echo
     echo "Linearity (wall): cblparse 64 MiB / 16 MiB = $(ratio "${proc_ms[64]}" "${proc_ms[16]}")" \
          "(4 is linear)."
+    echo
+    echo "Fresh 4 KiB pages per stage of cblparse on 16 MiB, huge pages off" \
+         "(scripts/page-stages.sh):"
+    echo
+    bash scripts/page-stages.sh "$build/tools/cblparse" "$data/script_16mb.ini"
 } | tee "$out/summary.md"
