@@ -11,6 +11,9 @@
 #             table and exits 1 on any mismatch. scripts/test.sh runs it.
 #   HM_BENCH_BUILD=DIR   build and measure in DIR (configured like the release
 #                        preset) instead of build/release
+#   HM_BENCH_BASELINE=CBLPARSE   also time this other cblparse binary (an
+#                        earlier build, say) in the same rounds, as the row
+#                        cblparse_base, for a before-and-after within one run
 #
 # Builds the release preset's benchmark targets, writes the inputs (1, 16 and
 # 64 MiB scripts, a UTF-16LE variant, the same content as JSON and as a
@@ -57,6 +60,14 @@ bash scripts/ensure-packages.sh build bench measure
 
 build=${HM_BENCH_BUILD:-build/release}
 programs=(floor rapidjson libconfig cblparse cblparse_4k rapidjson_thp)
+baseline=${HM_BENCH_BASELINE:-}
+if [ -n "$baseline" ]; then
+    if [ ! -x "$baseline" ]; then
+        echo "bench: HM_BENCH_BASELINE '$baseline' is not an executable" >&2
+        exit 2
+    fi
+    programs+=(cblparse_base)
+fi
 targets=(bench_gen bench_floor bench_rapidjson bench_libconfig cblparse bench_no_huge_pages)
 if [ "$mode" = smoke ]; then
     targets+=(bench_peer_check)
@@ -97,6 +108,7 @@ command_of() {
         rapidjson) cmd=("$build/bench/bench_rapidjson" "$file") ;;
         libconfig) cmd=("$build/bench/bench_libconfig" "$file") ;;
         cblparse) cmd=("$build/tools/cblparse" -o /dev/null "$file") ;;
+        cblparse_base) cmd=("$baseline" -o /dev/null "$file") ;;
         cblparse_4k)
             cmd=("$build/bench/bench_no_huge_pages" "$build/tools/cblparse" -o /dev/null "$file")
             ;;
@@ -364,4 +376,10 @@ done
          "(scripts/page-stages.sh):"
     echo
     bash scripts/page-stages.sh "$build/tools/cblparse" "$data/script_16mb.ini"
+    if [ -n "$baseline" ]; then
+        echo
+        echo "The same for the baseline ($baseline):"
+        echo
+        bash scripts/page-stages.sh "$baseline" "$data/script_16mb.ini"
+    fi
 } | tee "$out/summary.md"
