@@ -1,4 +1,5 @@
-// disk_file.cpp - whole-file reads from the disk through stdio.
+// disk_file.cpp - reading files from the disk through stdio: whole, or as a
+// text decoded piece by piece.
 //
 // Names are queried through os_path (the file calls' code page on Windows)
 // and opened with fopen, which takes a narrow name in that same code page.
@@ -6,11 +7,44 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/standins/filesystem/decode.h"
 #include "platform/standins/filesystem/file_bytes.h"
 #include "platform/standins/filesystem/filesystem_limits.h"
 #include "platform/standins/filesystem/os_path.h"
+#include "platform/standins/filesystem/streamed_text.h"
 
 namespace fs_src {
+
+namespace {
+
+// Opens an existing regular file for reading and takes its size, which must
+// be within the script limit.
+ReadResult open_disk_file(const std::string& path, FILE** file, std::size_t* size) {
+    std::error_code ec;
+    const std::filesystem::path p = fs_os::os_path(path);
+    if (!std::filesystem::is_regular_file(p, ec)) return ReadResult::kMissing;
+    const std::uintmax_t bytes = std::filesystem::file_size(p, ec);
+    if (ec) return ReadResult::kFailed;
+    if (bytes > fs_limits::kMaxScriptBytes) return ReadResult::kTooLarge;
+    *file = std::fopen(path.c_str(), "rb");
+    if (!*file) return ReadResult::kFailed;
+    *size = std::size_t(bytes);
+    return ReadResult::kOk;
+}
+
+class FileStream final : public ByteStream {
+public:
+    explicit FileStream(FILE* file) : file_(file) {}
+    bool read(unsigned char* into, std::size_t want, std::size_t* got) override {
+        *got = std::fread(into, 1, want, file_);
+        return std::ferror(file_) == 0;
+    }
+
+private:
+    FILE* file_;
+};
+
+}  // namespace
 
 bool is_disk_file(const std::string& path) {
     std::error_code ec;
@@ -18,23 +52,18 @@ bool is_disk_file(const std::string& path) {
 }
 
 ReadResult read_disk_file(const std::string& path, FileBytes& out) {
-    std::error_code ec;
-    const std::filesystem::path p = fs_os::os_path(path);
-    if (!std::filesystem::is_regular_file(p, ec)) return ReadResult::kMissing;
-    const std::uintmax_t size = std::filesystem::file_size(p, ec);
-    if (ec) return ReadResult::kFailed;
-    if (size > fs_limits::kMaxScriptBytes) return ReadResult::kTooLarge;
-
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return ReadResult::kFailed;
+    FILE* f = nullptr;
+    std::size_t size = 0;
+    const ReadResult opened = open_disk_file(path, &f, &size);
+    if (opened != ReadResult::kOk) return opened;
     // One block of exactly the file's size (one byte for an empty file, so
     // that a readable empty file is told apart from a failed allocation).
-    auto* block = static_cast<unsigned char*>(heap_alloc(size ? std::size_t(size) : 1));
+    auto* block = static_cast<unsigned char*>(heap_alloc(size ? size : 1));
     if (!block) {
         std::fclose(f);
         return ReadResult::kFailed;
     }
-    const std::size_t got = std::fread(block, 1, std::size_t(size), f);
+    const std::size_t got = std::fread(block, 1, size, f);
     const bool error = std::ferror(f) != 0;
     std::fclose(f);
     if (error || got != size) {
@@ -44,6 +73,27 @@ ReadResult read_disk_file(const std::string& path, FileBytes& out) {
     }
     out.adopt(block, got);
     return ReadResult::kOk;
+}
+
+ReadResult load_disk_text(const std::string& path, wchar16** text) {
+    if (!fs_decode::kNarrowTextInPieces) {
+        FileBytes bytes;
+        const ReadResult result = read_disk_file(path, bytes);
+        if (result == ReadResult::kOk) *text = fs_decode::decode_script(bytes.data(), bytes.size());
+        return result;
+    }
+    FILE* f = nullptr;
+    std::size_t size = 0;
+    const ReadResult opened = open_disk_file(path, &f, &size);
+    if (opened != ReadResult::kOk) return opened;
+    // Unbuffered: the pieces are big, and stdio's own buffer would only add
+    // one more copy of every byte.
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    FileStream stream(f);
+    const ReadResult result =
+        read_streamed_text(stream, size, fs_limits::kDiskReadChunkBytes, text);
+    std::fclose(f);
+    return result;
 }
 
 }  // namespace fs_src

@@ -42,4 +42,11 @@ constexpr std::size_t kMaxArchiveTailBytes = 22 + 0xFFFF;
 // Packed bytes read from the disk per step while inflating an entry.
 constexpr std::size_t kArchiveReadChunkBytes = std::size_t(64) << 10;
 
+// Bytes read from the disk per piece while a script file is decoded: the
+// file's bytes then never sit in memory whole, only this one block. 64 KiB
+// keeps the read calls few, and stays below the C heap's mapping threshold
+// (128 KiB), so the block comes from the heap and is used again by the next
+// load instead of being mapped and unmapped each time.
+constexpr std::size_t kDiskReadChunkBytes = std::size_t(64) << 10;
+
 }  // namespace fs_limits

@@ -1,11 +1,21 @@
-// folder_source.cpp - a folder on disk as a source.
+// folder_source.cpp - a folder on disk as a source, and what every source
+// shares.
+#include "platform/standins/filesystem/decode.h"
 #include "platform/standins/filesystem/path_names.h"
 #include "platform/standins/filesystem/source.h"
+#include "platform/standins/filesystem/streamed_text.h"
 
 namespace fs_src {
 
 Source::Source(std::string given, int flags)
     : given_(std::move(given)), root_(fs_names::normalise(given_)), flags_(flags) {}
+
+ReadResult Source::read_text(const std::string& relative, wchar16** text) const {
+    FileBytes bytes;
+    const ReadResult result = read(relative, bytes);
+    if (result == ReadResult::kOk) *text = fs_decode::decode_script(bytes.data(), bytes.size());
+    return result;
+}
 
 namespace {
 
@@ -16,6 +26,9 @@ public:
     bool has(const std::string& relative) const override { return is_disk_file(path(relative)); }
     ReadResult read(const std::string& relative, FileBytes& out) const override {
         return read_disk_file(path(relative), out);
+    }
+    ReadResult read_text(const std::string& relative, wchar16** text) const override {
+        return load_disk_text(path(relative), text);
     }
 
 private:

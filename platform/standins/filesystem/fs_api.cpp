@@ -5,11 +5,11 @@
 #include <string>
 
 #include "imports/filesystem_api.h"
-#include "platform/standins/filesystem/decode.h"
 #include "platform/standins/filesystem/filesystem_limits.h"
 #include "platform/standins/filesystem/os_path.h"
 #include "platform/standins/filesystem/path_names.h"
 #include "platform/standins/filesystem/source_list.h"
+#include "platform/standins/filesystem/streamed_text.h"
 #include "platform/standins/filesystem/trace.h"
 #include "support/heap.h"
 
@@ -79,17 +79,17 @@ bool add_source(const char* path, int flags) {
 
 wchar16* load_wide_string(const char* file_name) {
     const fs_src::Found found = fs_src::source_list().find(file_name);
-    fs_src::FileBytes bytes;
+    wchar16* text = nullptr;
     fs_src::ReadResult result = fs_src::ReadResult::kMissing;
     switch (found.where) {
         case fs_src::Found::Where::kNowhere:
             return nullptr;
         case fs_src::Found::Where::kInSource:
         case fs_src::Found::Where::kRootedInSource:
-            result = found.source->read(found.relative, bytes);
+            result = found.source->read_text(found.relative, &text);
             break;
         case fs_src::Found::Where::kOnDisk:
-            result = fs_src::read_disk_file(found.disk_path, bytes);
+            result = fs_src::load_disk_text(found.disk_path, &text);
             break;
     }
     switch (result) {
@@ -106,7 +106,7 @@ wchar16* load_wide_string(const char* file_name) {
         case fs_src::ReadResult::kRefused:  // its source has said why
             return nullptr;
     }
-    return fs_decode::decode_script(bytes.data(), bytes.size());
+    return text;
 }
 
 const string_base root_path(const char* file_name) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/standins/filesystem/file_bytes.h"
+#include "support/wide_char.h"
 
 namespace fs_src {
 
@@ -27,6 +28,10 @@ public:
 
     virtual bool has(const std::string& relative) const = 0;
     virtual ReadResult read(const std::string& relative, FileBytes& out) const = 0;
+    // The file's text (decode.h), set only with kOk, and null even then when
+    // memory ran out for it. By default the bytes are read whole and decoded;
+    // a source whose files can be decoded as they are read does that instead.
+    virtual ReadResult read_text(const std::string& relative, wchar16** text) const;
 
 private:
     std::string given_;
