@@ -64,10 +64,13 @@ ReadResult read_disk_file(const std::string& path, FileBytes& out) {
         return ReadResult::kFailed;
     }
     const std::size_t got = std::fread(block, 1, size, f);
+    // One byte more tells a file that grew since its size was taken.
+    const bool grew = got == size && std::fgetc(f) != EOF;
     const bool error = std::ferror(f) != 0;
     std::fclose(f);
-    if (error || got != size) {
-        // Shrunk or failed under us: better no text than a silently short one.
+    if (error || got != size || grew) {
+        // Shrunk, grew or failed under us: better no text than a silently
+        // cut one.
         heap_free(block);
         return ReadResult::kFailed;
     }
