@@ -25,10 +25,12 @@ bash scripts/memcheck.sh
 # smallest input: a smoke check that it still works; it times nothing. One
 # build serves it and the process bench's smoke (the peers on the same 1 MiB
 # content, their counts against the generator's), which then builds nothing.
+# The tool's heap settings are tested here too: under the sanitizers of the
+# dev preset, malloc is not glibc's.
 cmake --preset release >/dev/null
 cmake --build --preset release --target parser_bench bench_gen bench_floor bench_rapidjson \
-    bench_libconfig bench_peer_check cblparse
-ctest --preset release -R '^bench_smoke$'
+    bench_libconfig bench_peer_check bench_no_huge_pages cblparse process_heap_tests
+ctest --preset release -R '^(bench_smoke|ProcessHeap\..*)$'
 bash scripts/bench.sh --smoke
 
 # The parser installed from the release build, and the example built against it.
