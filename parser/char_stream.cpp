@@ -20,6 +20,7 @@
 // - Reading is by index, with no allocation per character; the end value is
 //   kEndOfText. `line` follows every LF passed in either direction.
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 
 #include "imports/filesystem_api.h"
@@ -247,9 +248,17 @@ int CBLParse::ReadMember(char* member) {
 // kTextReadBehind, so a big script's read part need not stay in memory while
 // its tree grows: this keeps peak memory near the tree's own size. The block
 // itself stays whole until the destructor frees it.
+// The discarded part ends on a kTextDiscardAlign boundary, so that each call
+// after the first hands back whole huge pages where the heap has them.
 void CBLParse::DiscardTextBefore(uint32_t index) {
-    heap_discard(text + discarded, std::size_t(index - discarded) * sizeof(wchar16));
-    discarded = index;
+    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(text);
+    const std::uintptr_t end = (base + std::uintptr_t(index) * sizeof(wchar16)) &
+                               ~std::uintptr_t(kTextDiscardAlign - 1);
+    const std::uintptr_t from = base + std::uintptr_t(discarded) * sizeof(wchar16);
+    if (end <= from) return;
+    const uint32_t upto = uint32_t((end - base) / sizeof(wchar16));
+    heap_discard(text + discarded, std::size_t(upto - discarded) * sizeof(wchar16));
+    discarded = upto;
 }
 
 uint32_t CBLParse::FindLineEnd() const {

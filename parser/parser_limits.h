@@ -39,9 +39,17 @@ constexpr std::size_t kReportBufferSize = 8192;
 // never read again, so its pages can go back to the system.
 constexpr std::size_t kTextReadBehind = kReportBufferSize + 64;
 // Read text gathered before its pages are handed back: one system call per
-// 512 KiB of text keeps the cost out of sight, and a script holds at most that
-// much read text beyond the look-behind.
-constexpr std::size_t kTextDiscardStep = 256 * 1024;
+// 2 MiB of text keeps the cost out of sight, and a script holds at most twice
+// that much read text beyond the look-behind.
+constexpr std::size_t kTextDiscardStep = 1024 * 1024;
+// Where a discarded part of the text ends: a multiple of the 2 MiB huge page.
+// A program whose heap has huge pages (cblparse's does) then gets whole ones
+// back; handing back a part of one would break it into 4 KiB pages, which the
+// rest of the text is then read through. It must be a power of two, and at
+// most kTextDiscardStep units, so that every step discards something.
+constexpr std::size_t kTextDiscardAlign = std::size_t(2) << 20;
+static_assert((kTextDiscardAlign & (kTextDiscardAlign - 1)) == 0);
+static_assert(kTextDiscardAlign <= kTextDiscardStep * 2);
 // Location text handed to the startup-problem collector ("%s, ln %d").
 constexpr std::size_t kLocationSize = 512;
 

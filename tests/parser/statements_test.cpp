@@ -227,10 +227,11 @@ TEST_F(ScriptTest, BlockLevelStackFitsTheBudget) {
 // A script far longer than the text kept behind the reader: the read part goes
 // back to the system on the way, and neither the tree nor the excerpt of a
 // report on a line longer than the report buffer may notice it. The long
-// string alone outgrows a hand-back step, so one happens right before the
-// report, as close to it as the look-behind allows.
+// string alone outgrows a hand-back step and its alignment, so one happens
+// right before the report, as close to it as the look-behind allows.
 TEST_F(ScriptTest, ReadTextHandedBackChangesNothing) {
-    const std::string long_text(300000, 'x');
+    const std::string long_text(
+        kTextDiscardStep + kTextDiscardAlign / sizeof(wchar16) + kTextReadBehind, 'x');
     std::string text = "!k(i, s)\r\n";
     std::string tree;
     for (int i = 0; i < 1000; ++i) {
