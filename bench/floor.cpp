@@ -1,41 +1,21 @@
 // floor.cpp - read, decode, one pass: the yardstick of the parser benchmarks.
 #include "bench/floor.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "bench/whole_file.h"
 #include "support/code_page.h"
 #include "support/wide_char.h"
 
 namespace bench_floor {
 
-namespace {
-
-// The whole file in one block of exactly its size; null on failure.
-unsigned char* ReadWhole(const char* path, std::size_t* size) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return nullptr;
-    unsigned char* block = nullptr;
-    long length = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
-    if (length >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-        block = static_cast<unsigned char*>(std::malloc(std::size_t(length) + 1));
-        if (block && std::fread(block, 1, std::size_t(length), f) != std::size_t(length)) {
-            std::free(block);
-            block = nullptr;
-        }
-    }
-    std::fclose(f);
-    *size = std::size_t(length);
-    return block;
-}
-
-}  // namespace
-
 bool ReadDecodeScan(const char* path, Scan* scan) {
     std::size_t size = 0;
-    unsigned char* bytes = ReadWhole(path, &size);
+    std::string why;
+    auto* bytes =
+        reinterpret_cast<unsigned char*>(bench_io::ReadWholeFile(path, &size, &why));
     if (!bytes) return false;
 
     wchar16* units = nullptr;

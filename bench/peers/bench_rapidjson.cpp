@@ -7,51 +7,17 @@
 // Prints "N keywords, M values": the nodes (objects with "k") and the values
 // of their "v" arrays. Exit 1 with a message when the file cannot be read, does
 // not parse or is not a list of such nodes; 2 on a usage error.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
-namespace {
+#include "bench/whole_file.h"
 
-// The whole file in one malloc block; null (with `why`) when it cannot be read.
-char* ReadWhole(const char* path, std::size_t* size, std::string* why) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        *why = std::strerror(errno);
-        return nullptr;
-    }
-    struct stat info;
-    if (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
-        *why = "not a regular file";
-        std::fclose(f);
-        return nullptr;
-    }
-    const auto length = std::size_t(info.st_size);
-    char* bytes = static_cast<char*>(std::malloc(length + 1));
-    if (!bytes) {
-        *why = "out of memory";
-        std::fclose(f);
-        return nullptr;
-    }
-    const std::size_t got = std::fread(bytes, 1, length, f);
-    std::fclose(f);
-    if (got != length) {
-        *why = "short read";
-        std::free(bytes);
-        return nullptr;
-    }
-    bytes[got] = '\0';
-    *size = got;
-    return bytes;
-}
+namespace {
 
 std::size_t LineAt(const char* bytes, std::size_t offset) {
     std::size_t line = 1;
@@ -120,7 +86,7 @@ int main(int argc, char** argv) {
     const char* path = argv[1];
     std::string why;
     std::size_t size = 0;
-    char* bytes = ReadWhole(path, &size, &why);
+    char* bytes = bench_io::ReadWholeFile(path, &size, &why);
     if (!bytes) {
         std::fprintf(stderr, "bench_rapidjson: cannot read %s: %s\n", path, why.c_str());
         return 1;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include "bench/whole_file.h"
 #include "parser/cblparse.h"
 
 namespace {
@@ -200,23 +202,12 @@ bool JsonItem(const rapidjson::Value& v, Item* item) {
 }
 
 bool FlattenJson(const char* path, Flat* flat, std::string* why) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        *why = "cannot open it";
-        return false;
-    }
-    std::string bytes;
-    char chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, got);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-        *why = "cannot read it";
-        return false;
-    }
+    std::size_t size = 0;
+    const std::unique_ptr<char, void (*)(void*)> bytes(bench_io::ReadWholeFile(path, &size, why),
+                                                       std::free);
+    if (!bytes) return false;
     rapidjson::Document document;
-    document.Parse(bytes.data(), bytes.size());
+    document.Parse(bytes.get(), size);
     if (document.HasParseError()) {
         *why = std::string(rapidjson::GetParseError_En(document.GetParseError())) + " at byte " +
                std::to_string(document.GetErrorOffset());
