@@ -81,9 +81,7 @@ ReadResult read_disk_file(const std::string& path, FileBytes& out) {
 ReadResult load_disk_text(const std::string& path, wchar16** text) {
     if (!fs_decode::kNarrowTextInPieces) {
         FileBytes bytes;
-        const ReadResult result = read_disk_file(path, bytes);
-        if (result == ReadResult::kOk) *text = fs_decode::decode_script(bytes.data(), bytes.size());
-        return result;
+        return decode_whole(read_disk_file(path, bytes), bytes, text);
     }
     FILE* f = nullptr;
     std::size_t size = 0;

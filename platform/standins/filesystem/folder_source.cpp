@@ -1,6 +1,5 @@
 // folder_source.cpp - a folder on disk as a source, and what every source
 // shares.
-#include "platform/standins/filesystem/decode.h"
 #include "platform/standins/filesystem/path_names.h"
 #include "platform/standins/filesystem/source.h"
 #include "platform/standins/filesystem/streamed_text.h"
@@ -12,9 +11,7 @@ Source::Source(std::string given, int flags)
 
 ReadResult Source::read_text(const std::string& relative, wchar16** text) const {
     FileBytes bytes;
-    const ReadResult result = read(relative, bytes);
-    if (result == ReadResult::kOk) *text = fs_decode::decode_script(bytes.data(), bytes.size());
-    return result;
+    return decode_whole(read(relative, bytes), bytes, text);
 }
 
 namespace {

@@ -62,4 +62,9 @@ ReadResult read_streamed_text(ByteStream& stream, std::size_t size, std::size_t 
     return ReadResult::kFailed;
 }
 
+ReadResult decode_whole(ReadResult read, const FileBytes& bytes, wchar16** text) {
+    if (read == ReadResult::kOk) *text = fs_decode::decode_script(bytes.data(), bytes.size());
+    return read;
+}
+
 }  // namespace fs_src

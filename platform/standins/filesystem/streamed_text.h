@@ -13,6 +13,7 @@
 //   at most size + 1 bytes are read. A size over fs_limits::kMaxScriptBytes
 //   gives kTooLarge before anything is read; no memory gives kFailed.
 // - *text is set only with kOk.
+// - decode_whole decodes a file read whole (the sources without a stream).
 // - load_disk_text gives a disk file's text: streamed in pieces of
 //   fs_limits::kDiskReadChunkBytes where narrow text may be decoded in pieces
 //   (fs_decode::kNarrowTextInPieces), else read whole and decoded at once.
@@ -40,5 +41,9 @@ ReadResult read_streamed_text(ByteStream& stream, std::size_t size, std::size_t 
 
 // Reads and decodes the disk file `path` (a name the disk understands).
 ReadResult load_disk_text(const std::string& path, wchar16** text);
+
+// The text of a file read whole: `read` is how reading `bytes` went; with
+// kOk *text is set to their decoding (null when memory ran out).
+ReadResult decode_whole(ReadResult read, const FileBytes& bytes, wchar16** text);
 
 }  // namespace fs_src
