@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "support/support_limits.h"
+
 // Identifier buffer: 39 word characters and a NUL. One bound for every name
 // the scripts write (keywords, declarations, constants, variables, directives)
 // and for the name field of a tree node that holds them, so a name read fits
@@ -42,12 +44,12 @@ constexpr std::size_t kTextReadBehind = kReportBufferSize + 64;
 // 2 MiB of text keeps the cost out of sight, and a script holds at most twice
 // that much read text beyond the look-behind.
 constexpr std::size_t kTextDiscardStep = 1024 * 1024;
-// Where a discarded part of the text ends: a multiple of the 2 MiB huge page.
-// A program whose heap has huge pages (cblparse's does) then gets whole ones
+// Where a discarded part of the text ends: a multiple of the huge page. A
+// program whose heap has huge pages (cblparse's does) then gets whole ones
 // back; handing back a part of one would break it into 4 KiB pages, which the
 // rest of the text is then read through. It must be a power of two, and at
 // most kTextDiscardStep units, so that every step discards something.
-constexpr std::size_t kTextDiscardAlign = std::size_t(2) << 20;
+constexpr std::size_t kTextDiscardAlign = kHugePageBytes;
 static_assert((kTextDiscardAlign & (kTextDiscardAlign - 1)) == 0);
 static_assert(kTextDiscardAlign <= kTextDiscardStep * 2);
 // Location text handed to the startup-problem collector ("%s, ln %d").

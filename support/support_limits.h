@@ -15,3 +15,8 @@ constexpr std::size_t kMaxRecordLength = 0xFFFFFFFEu;
 // conversion calls take their counts as int. A longer input converts to
 // nothing.
 constexpr std::size_t kMaxConversionCount = INT32_MAX;
+
+// The size of a transparent huge page where the system has them (x86-64, and
+// arm64 with 4 KiB pages). Memory handed back or advised in whole ones stays
+// in huge pages; a part of one breaks it into 4 KiB pages.
+constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;

@@ -16,10 +16,6 @@ constexpr std::size_t kEscapeTextSize = 8;
 // memory for a small one.
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-// The size of a transparent huge page on the platforms that have them
-// (x86-64, and arm64 with 4 KiB pages): the heap is advised in whole ones.
-constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
-
 // What a parse holds at its peak, per byte of script: the UTF-16 text and
 // the parser's copy (2 + 2) and the tree (about 5.5 for typical scripts).
 // The heap is grown by this much up front; a larger need grows it as usual.

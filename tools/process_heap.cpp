@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "support/support_limits.h"
 #include "tools/cblparse_limits.h"
 
 #if defined(__GLIBC__)

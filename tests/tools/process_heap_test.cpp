@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "tools/cblparse_limits.h"
+#include "support/support_limits.h"
 #include "tools/process_heap.h"
 
 #if defined(__GLIBC__)
