@@ -375,6 +375,7 @@ done
     echo "Fresh 4 KiB pages per stage of cblparse on 16 MiB, huge pages off" \
          "(scripts/page-stages.sh):"
     echo
+    export HM_NO_HUGE_PAGES=$build/bench/bench_no_huge_pages
     bash scripts/page-stages.sh "$build/tools/cblparse" "$data/script_16mb.ini"
     if [ -n "$baseline" ]; then
         echo

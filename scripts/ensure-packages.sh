@@ -24,7 +24,7 @@ declare -A groups=(
     [fuzz]="clang libclang-rt-14-dev"
     [memcheck]="valgrind"
     [bench]="libbenchmark-dev rapidjson-dev libconfig-dev"
-    [measure]="time jq linux-perf python3"
+    [measure]="time jq linux-perf"
     # wine64 only: the suite calls /usr/lib/wine/wine64 itself, and wine32 is
     # never wanted. Xvfb, xwininfo and ImageMagick serve the splash-window test;
     # xdotool answers the disk warning's box.

@@ -6,13 +6,15 @@
 # Usage: scripts/page-stages.sh CBLPARSE FILE
 #   CBLPARSE  the cblparse binary to measure
 #   FILE      the script it parses (with -o /dev/null)
+#   HM_NO_HUGE_PAGES=PROGRAM  the bench's bench_no_huge_pages (default: the
+#             release build's, build/release/bench/bench_no_huge_pages)
 #
-# Transparent huge pages are turned off for the measured process
-# (PR_SET_THP_DISABLE), so that a fault is one 4 KiB page whatever the heap
+# Transparent huge pages are turned off for the measured process (through
+# bench_no_huge_pages), so that a fault is one 4 KiB page whatever the heap
 # asks for; the page counts then say how much memory each stage touches.
 # Prints a markdown table; perf's sampled total is checked against the
-# kernel's unsampled count in the last row. Needs perf (linux-perf), python3
-# and /usr/bin/time.
+# kernel's unsampled count in the last row. Needs perf (linux-perf) and
+# /usr/bin/time.
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
@@ -24,23 +26,19 @@ file=$2
 data=$(mktemp /tmp/page-stages.XXXXXX)
 trap 'rm -f "$data" "$data.old"' EXIT
 
-# One sample every 8 faults keeps the recording small; the counts are scaled
-# back by perf ("Event count").
-without_huge_pages() {
-    python3 -c '
-import ctypes, os, sys
-PR_SET_THP_DISABLE = 41
-if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0:
-    sys.exit("page-stages: cannot turn huge pages off: errno %d" % ctypes.get_errno())
-os.execvp(sys.argv[1], sys.argv[1:])
-' "$@"
-}
+no_huge_pages=${HM_NO_HUGE_PAGES:-$(dirname "$0")/../build/release/bench/bench_no_huge_pages}
+if [ ! -x "$no_huge_pages" ]; then
+    echo "page-stages: no $no_huge_pages (cmake --build build/release --target bench_no_huge_pages)" >&2
+    exit 2
+fi
 
 # The kernel's own count for the whole process, unsampled.
-counted=$( { without_huge_pages /usr/bin/time -f '%R' "$cblparse" -o /dev/null "$file" \
+counted=$( { "$no_huge_pages" /usr/bin/time -f '%R' "$cblparse" -o /dev/null "$file" \
     >/dev/null; } 2>&1 | tail -n 1)
 
-without_huge_pages perf record -q -e minor-faults -c 8 --call-graph dwarf,16384 -o "$data" \
+# One sample every 8 faults keeps the recording small; the counts are scaled
+# back by perf ("Event count").
+"$no_huge_pages" perf record -q -e minor-faults -c 8 --call-graph dwarf,16384 -o "$data" \
     "$cblparse" -o /dev/null "$file" >/dev/null 2>&1
 
 report=$(perf report -i "$data" --children --sort sym --stdio -g none --percentage absolute \
