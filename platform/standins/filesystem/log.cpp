@@ -2,6 +2,13 @@
 //
 // One lock guards the channel table and the sink so that pieces written from
 // several threads never interleave inside a piece.
+//
+// A line often comes in several pieces (a parse error's report is five), so
+// pieces are gathered until a line ends and then written at once: every write
+// to the sink is whole lines, and a process that ends between two writes (a
+// crash, or SIGINT or SIGTERM ending a start-up) never leaves half a line.
+// What follows the last newline waits for the rest of its line, and goes out
+// unfinished only when the sink changes or the process exits normally.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +42,8 @@ struct LogState {
     bool env_file_tried = false;
     bool capturing = false;
     std::string captured;
+    std::string unfinished;  // the start of a line whose newline has not come
+    ~LogState();
 };
 
 LogState& state() {
@@ -94,6 +103,25 @@ FILE* sink_locked(LogState& s) {
     return s.env_file ? s.env_file : stderr;
 }
 
+void write_out_locked(LogState& s, const char* text, std::size_t n) {
+    if (n == 0) return;
+    FILE* out = sink_locked(s);
+    std::fwrite(text, 1, n, out);
+    std::fflush(out);
+}
+
+void write_unfinished_locked(LogState& s) {
+    write_out_locked(s, s.unfinished.data(), s.unfinished.size());
+    s.unfinished.clear();
+}
+
+LogState::~LogState() {
+    // Exit without the line's end: better the start of a line than nothing.
+    if (!capturing) write_unfinished_locked(*this);
+}
+
+// Writes every line the piece ends, with what was waiting before it, in one
+// write; keeps what follows the piece's last newline.
 void write_piece(const char* text, std::size_t n) {
     LogState& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
@@ -101,9 +129,19 @@ void write_piece(const char* text, std::size_t n) {
         s.captured.append(text, n);
         return;
     }
-    FILE* out = sink_locked(s);
-    std::fwrite(text, 1, n, out);
-    std::fflush(out);
+    std::size_t whole = n;
+    while (whole > 0 && text[whole - 1] != '\n') --whole;
+    if (whole == 0) {
+        s.unfinished.append(text, n);
+        return;
+    }
+    if (s.unfinished.empty()) {
+        write_out_locked(s, text, whole);
+    } else {
+        s.unfinished.append(text, whole);
+        write_unfinished_locked(s);
+    }
+    s.unfinished.assign(text + whole, n - whole);
 }
 
 }  // namespace
@@ -168,6 +206,7 @@ void set_channel(unsigned channel, bool on) {
 void set_stream(FILE* stream) {
     LogState& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
+    write_unfinished_locked(s);  // where it was begun
     s.stream = stream;
 }
 

@@ -3,28 +3,18 @@
 //
 // Posted messages come out first in, first out. The quit message is a flag,
 // as on Windows: it comes out only when no posted message is left, and a
-// later PostQuitMessage replaces its code. SIGINT and SIGTERM only set a
-// flag (all a signal handler may safely do); the next PeekMessageA turns it
-// into the quit message, so Ctrl-C ends the message loop and the program
-// shuts down in order.
-#include <csignal>
+// later PostQuitMessage replaces its code. A SIGINT or SIGTERM that came
+// since the last look (quit_signals.cpp) becomes the quit message, so Ctrl-C
+// ends the message loop and the program shuts down in order.
 #include <deque>
 
 #include "platform/win32_posix/src/win32_posix.h"
 
 namespace {
 
-// Exit code of a quit caused by a signal: the shell's convention.
-constexpr int kSignalExitBase = 128;
-
 std::deque<MSG> g_queue;
 bool g_quit_posted = false;
 int g_quit_code = 0;
-volatile std::sig_atomic_t g_pending_signal = 0;
-
-extern "C" void on_quit_signal(int signal_number) {
-    g_pending_signal = signal_number;
-}
 
 bool in_range(UINT message, UINT filter_min, UINT filter_max) {
     if (filter_min == 0 && filter_max == 0) return true;
@@ -33,25 +23,11 @@ bool in_range(UINT message, UINT filter_min, UINT filter_max) {
 
 }  // namespace
 
-namespace win32_posix {
-
-void install_quit_signals() {
-    struct sigaction action {};
-    action.sa_handler = on_quit_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-}  // namespace win32_posix
-
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT filter_min, UINT filter_max, UINT remove) {
-    if (const int signal_number = g_pending_signal) {
-        g_pending_signal = 0;
+    if (const int signal_number = win32_posix::take_quit_signal()) {
         if (!g_quit_posted) {
             g_quit_posted = true;
-            g_quit_code = kSignalExitBase + signal_number;
+            g_quit_code = win32_posix::quit_signal_exit_code(signal_number);
         }
     }
     for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {

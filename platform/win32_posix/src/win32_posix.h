@@ -22,8 +22,16 @@ struct CommandLine {
 // single blanks. The block lives until the process ends.
 CommandLine set_command_line(int argc, char** argv);
 
-// From now on SIGINT and SIGTERM post the quit message (128 + signal number).
+// From now on SIGINT and SIGTERM end the process at once with 128 + the
+// signal number (_exit: no handler, flush or destructor runs), until the
+// first take_quit_signal; from then on they only wait there to be taken, so
+// that the message loop quits in order.
 void install_quit_signals();
+// The message queue is being read: returns the signal that came since the
+// last call (0 for none) and forgets it. Called by PeekMessageA.
+int take_quit_signal();
+// The exit code of a run a signal ended: 128 + its number, the shell's.
+int quit_signal_exit_code(int signal_number);
 
 // The path with every '\' turned into '/', as the POSIX calls take it.
 std::string posix_path(const char* path);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/win32_posix/src/win32_posix.h"
@@ -49,8 +50,26 @@ TEST(MessageQueue, ALaterQuitCodeReplacesTheEarlierAndARangeFilters) {
     EXPECT_EQ(DispatchMessageA(&m), 0);
 }
 
+// Before the queue is first read a signal ends the process at once (a start-up
+// step may run for long and nothing would read a flag); each case runs in a
+// fresh child ("threadsafe" re-executes the binary), so no earlier test has
+// read the queue yet.
+TEST(MessageQueue, SigintAndSigtermBeforeTheLoopEndTheProcessWithTheShellsCode) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int signal_number : {SIGINT, SIGTERM}) {
+        EXPECT_EXIT(
+            {
+                win32_posix::install_quit_signals();
+                std::raise(signal_number);
+                std::_Exit(1);  // not reached
+            },
+            ::testing::ExitedWithCode(128 + signal_number), "");
+    }
+}
+
 TEST(MessageQueue, SigintAndSigtermPostTheQuitWithTheShellsCode) {
     win32_posix::install_quit_signals();
+    Drain();  // the loop is running from its first look at the queue
     for (int signal_number : {SIGINT, SIGTERM}) {
         PostMessageA(nullptr, WM_USER, 0, 0);
         std::raise(signal_number);  // handled: the process goes on

@@ -70,6 +70,45 @@ TEST(LogCapture, CaptureEndsWithItsScope) {
     EXPECT_EQ(std::string(buf, n), "to stream");
 }
 
+// A process may end between any two writes (a crash, a signal during the
+// start-up), so the sink only ever gets whole lines: the pieces of a line wait
+// for its newline and go out with it, in one write.
+TEST(LogStream, PiecesGoOutAsWholeLinesOnly) {
+    FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    const auto written = [sink] {
+        std::fflush(sink);
+        std::string text;
+        std::rewind(sink);
+        for (int c; (c = std::fgetc(sink)) != EOF;) text += char(c);
+        return text;
+    };
+    const std::string report = "[CBLParse] unknown keyword x: in file 'a.ini' in line 3\n";
+    struct Step {
+        const char* piece;
+        std::string after;  // the sink's whole text after the piece
+    };
+    const Step steps[] = {
+        {"[CBLParse] ", ""},
+        {"unknown keyword x", ""},
+        {": in file 'a.ini' in line 3\n", report},
+        {"x(1", report},
+        {")\n", report + "x(1)\n"},
+        {"one\ntwo\nthr", report + "x(1)\none\ntwo\n"},
+        {"", report + "x(1)\none\ntwo\n"},
+        {"ee\n", report + "x(1)\none\ntwo\nthree\n"},
+        {"tail", report + "x(1)\none\ntwo\nthree\n"},
+    };
+    fs_log::set_stream(sink);
+    for (const Step& step : steps) {
+        _CLog(kChannelERRR, 1, "%s", step.piece);
+        EXPECT_EQ(written(), step.after) << "after \"" << step.piece << '"';
+    }
+    fs_log::set_stream(nullptr);  // an unfinished line goes to the sink it was begun on
+    EXPECT_EQ(written(), report + "x(1)\none\ntwo\nthree\ntail");
+    std::fclose(sink);
+}
+
 std::string read_all(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -125,7 +164,7 @@ TEST(LogEnvironment, WithoutAFileTheLogGoesToStandardError) {
     EXPECT_EXIT(
         {
             unsetenv("CLOG_FILE");
-            _CLog(kChannelERRR, 1, "to stderr %d", 7);
+            _CLog(kChannelERRR, 1, "to stderr %d\n", 7);  // a line goes out when it ends
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "to stderr 7");
