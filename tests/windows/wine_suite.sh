@@ -486,9 +486,13 @@ case_dbcs_dir() {
     local run=0
     for args in "--wd -frames=0" "-game_dir=$b -frames=0"; do
         run=$((run + 1))
+        # The shell itself cannot take the locale (it does not see LOCPATH) and
+        # says so on standard error; launch writes nothing else there.
         # shellcheck disable=SC2086
-        LOCPATH="$loc" LC_ALL=ja_JP.UTF-8 launch "dbcs$run" "$game" \
-            $(printf '%s' "$args" | iconv -f CP932 -t UTF-8)
+        {
+            LOCPATH="$loc" LC_ALL=ja_JP.UTF-8 launch "dbcs$run" "$game" \
+                $(printf '%s' "$args" | iconv -f CP932 -t UTF-8)
+        } 2>/dev/null
         expect_code "dbcs$run" 0
         {
             boot_head "${b}HM\\out" 5 "$b" HM
@@ -504,7 +508,8 @@ case_dbcs_dir() {
         } >"$work/dbcs$run.want"
         expect_trace "dbcs$run" "$work/dbcs$run.want"
     done
-    (cd "$game" && LOCPATH="$loc" LC_ALL=ja_JP.UTF-8 "$WINE" "$bin/cblparse.exe" --root \
+    # From the folder above, so that only the root can lead to the file.
+    (cd "$d" && LOCPATH="$loc" LC_ALL=ja_JP.UTF-8 "$WINE" "$bin/cblparse.exe" --root \
         "$(printf '%s' "$b" | iconv -f CP932 -t UTF-8)" HM/Data/game.ini) >"$work/dbcs_tool.out" 2>&1 ||
         fail "dbcs_dir: cblparse --root: $(cat "$work/dbcs_tool.out")"
     grep -q '^gamedll("game.dll")' "$work/dbcs_tool.out" ||
