@@ -2,7 +2,8 @@
 // entry read.
 //
 // Properties: no crash, leak, hang or read outside the input; the index is
-// sorted and every key is found again; an entry reads either to exactly its
+// sorted and every key is found again; no indexed name is rooted or holds a
+// NUL, a ':' or a ".." part; an entry reads either to exactly its
 // declared size, within the entry bound, or to a failure with a reason (or
 // none when memory ran out).
 #include <cstdint>
@@ -35,6 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const fs_zip::ZipEntry& entry = entries[i];
         Check(i == 0 || entries[i - 1].key <= entry.key);
         Check(!entry.key.empty() && entry.name.size() <= fs_limits::kMaxArchiveNameBytes);
+        Check(entry.name[0] != '/' && entry.name[0] != '\\' &&
+              entry.name.find_first_of(std::string(":\0", 2)) == std::string::npos);
+        const std::string slashed = "/" + entry.name + "/";
+        Check(slashed.find("/../") == std::string::npos &&
+              slashed.find("\\..\\") == std::string::npos &&
+              slashed.find("/..\\") == std::string::npos &&
+              slashed.find("\\../") == std::string::npos);
         const fs_zip::ZipEntry* found = fs_zip::find_zip_entry(entries, entry.key);
         Check(found && found->key == entry.key);
         fs_src::FileBytes out;

@@ -6,6 +6,7 @@
 
 #include "imports/filesystem_api.h"
 #include "launcher/launcher_limits.h"
+#include "support/log_text.h"
 
 void LogLauncherError(const char* format, ...) {
     const unsigned level = _CLFilter(kChannelERRR);
@@ -15,5 +16,8 @@ void LogLauncherError(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    _CLog(kChannelERRR, level, "launcher: %s\n", line);
+    // The formats hold no control bytes; the paths and names in them may.
+    char shown[kLogLineSize * kLogEscapeBytes];
+    escape_log_text(line, shown, sizeof shown);
+    _CLog(kChannelERRR, level, "launcher: %s\n", shown);
 }

@@ -27,10 +27,11 @@ declare -A groups=(
     [measure]="time jq linux-perf"
     # wine64 only: the suite calls /usr/lib/wine/wine64 itself, and wine32 is
     # never wanted. Xvfb, xwininfo and ImageMagick serve the splash-window test;
-    # xdotool answers the disk warning's box.
+    # xdotool answers the disk warning's box. locales holds the Japanese locale
+    # that the double-byte case builds with localedef (Wine's code page 932).
     [windows]="python3 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
                binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 libz-mingw-w64-dev
-               wine wine64 xvfb x11-utils imagemagick xdotool"
+               wine wine64 xvfb x11-utils imagemagick xdotool locales"
 )
 
 if [ $# -eq 0 ]; then

@@ -9,7 +9,7 @@
 #   WORK_DIR  scratch folder; the Wine prefix is WORK_DIR/prefix
 #   CASE      setup | cleanup | boot_order | early_ends | registry |
 #             single_instance | sources | config_utf16 | archive | ansi_dir |
-#             splash | disk_guard
+#             dbcs_dir | splash | disk_guard
 # "setup" makes a fresh prefix (about ten seconds), "cleanup" stops its Wine
 # server; every other case expects the prefix and resets the launcher's
 # registry key first. Cases must not run in parallel: they share the prefix,
@@ -456,6 +456,65 @@ case_ansi_dir() {
         fail "ansi_dir: cblparse --root: $(cat "$work/ansi_tool.out")"
     grep -q '^gamedll("game.dll")' "$work/ansi_tool.out" ||
         fail "ansi_dir: cblparse printed: $(cat "$work/ansi_tool.out")"
+}
+
+# A base folder whose name ends in a double-byte character with 0x5C as its
+# second byte ("表" is 95 5C in cp932), run with Japanese as the ANSI code
+# page: that byte belongs to the name and is no '\', so the configuration in
+# HM/Data is found, through the launcher and through cblparse --root alike.
+case_dbcs_dir() {
+    reset_registry
+    local d game b args loc
+    d=$(case_dir dbcs_dir)
+    game="$d/表"
+    mkdir -p "$game"
+    cp -R "$(dirname "$0")/../../sample/HM" "$(dirname "$0")/../../sample/Engine" "$game/"
+    rm -rf "$game/HM/out"
+    # Wine takes the ANSI code page from the Unix locale: ja_JP.UTF-8 gives
+    # 932. The locale is built in the work folder, so none need be installed.
+    loc="$work/locale"
+    if [ ! -d "$loc/ja_JP.UTF-8" ]; then
+        mkdir -p "$loc"
+        localedef -i ja_JP -f UTF-8 "$loc/ja_JP.UTF-8" >"$work/localedef.log" 2>&1 ||
+            { fail "dbcs_dir: localedef: $(tail -3 "$work/localedef.log")"; return; }
+    fi
+    # The base directory as the program sees it: the cp932 bytes.
+    b="$(winpath "$game" | iconv -f UTF-8 -t CP932)\\"
+    [[ "$b" == *$'\x95\x5c\x5c' ]] || fail "dbcs_dir: the base '$b' does not end in 95 5C 5C"
+    # Wine processes still running keep the code page they started with.
+    "$WINESERVER" -k >/dev/null 2>&1
+    local run=0
+    for args in "--wd -frames=0" "-game_dir=$b -frames=0"; do
+        run=$((run + 1))
+        # The shell itself cannot take the locale (it does not see LOCPATH) and
+        # says so on standard error; launch writes nothing else there.
+        # shellcheck disable=SC2086
+        {
+            LOCPATH="$loc" LC_ALL=ja_JP.UTF-8 launch "dbcs$run" "$game" \
+                $(printf '%s' "$args" | iconv -f CP932 -t UTF-8)
+        } 2>/dev/null
+        expect_code "dbcs$run" 0
+        {
+            boot_head "${b}HM\\out" 5 "$b" HM
+            echo 'CrashShowMessageBox(true)'
+            echo "fs::add_source(\"${b}HM\\DataEN.pak\", 1)"
+            echo "fs::add_source(\"${b}HM\\DataEN\", 1)"
+            echo "InitializeGameScript(instance, \"${exe_dir}game.dll\", true)"
+            echo 'CreateGame("Game", instance, 1, "HM")'
+            echo 'HideSplashscreen()'
+            echo "IGame::Initialize(\"$args\", 10, icon, 0, 0)"
+            echo 'PostQuitMessage(0)'
+            teardown
+        } >"$work/dbcs$run.want"
+        expect_trace "dbcs$run" "$work/dbcs$run.want"
+    done
+    # From the folder above, so that only the root can lead to the file.
+    (cd "$d" && LOCPATH="$loc" LC_ALL=ja_JP.UTF-8 "$WINE" "$bin/cblparse.exe" --root \
+        "$(printf '%s' "$b" | iconv -f CP932 -t UTF-8)" HM/Data/game.ini) >"$work/dbcs_tool.out" 2>&1 ||
+        fail "dbcs_dir: cblparse --root: $(cat "$work/dbcs_tool.out")"
+    grep -q '^gamedll("game.dll")' "$work/dbcs_tool.out" ||
+        fail "dbcs_dir: cblparse printed: $(cat "$work/dbcs_tool.out")"
+    "$WINESERVER" -k >/dev/null 2>&1
 }
 
 # The splash as a real window under Xvfb: the dialog from the program's

@@ -1,8 +1,9 @@
 // call_trace.h - one log line per library call, written as the call itself:
 //     fs::add_source("D:\Game\HM/data0.pak", 1)
 //     CreateGame("Game", instance, 1, "HM")
-// Strings stand in double quotes exactly as given (no escaping; a null pointer
-// shows as null), numbers in decimal, booleans as true/false, other tokens bare.
+// Strings stand in double quotes as given, except that their control bytes are
+// escaped (support/log_text.h) so that a line stays one line; a null pointer
+// shows as null, numbers in decimal, booleans as true/false, other tokens bare.
 // Each line ends in "\n" and is one _CLFilter/_CLog pair on the line's channel;
 // nothing is built while the channel is off.
 //
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "imports/filesystem_api.h"
+#include "support/log_text.h"
 
 namespace call_trace {
 
@@ -31,7 +33,7 @@ public:
         if (!s) return word("null");
         if (separate()) {
             line_ += '"';
-            line_ += s;
+            append_log_text(line_, s);
             line_ += '"';
         }
         return self();

@@ -7,6 +7,7 @@
 
 #include "imports/filesystem_api.h"
 #include "platform/standins/engine/engine_trace.h"
+#include "support/log_text.h"
 
 namespace demo {
 namespace {
@@ -16,9 +17,12 @@ constexpr std::chrono::nanoseconds kFramePeriod{1000000000 / kFramesPerSecond};
 constexpr UINT kDemoMessage = WM_USER;
 
 void WarnRejected(const std::string& word) {
-    if (unsigned level = _CLFilter(kChannelERRR))
+    if (unsigned level = _CLFilter(kChannelERRR)) {
+        std::string shown;
+        append_log_text(shown, word);  // one line, whatever the command line held
         _CLog(kChannelERRR, level, "demo game: option '%s' not understood, ignored\n",
-              word.c_str());
+              shown.c_str());
+    }
 }
 
 }  // namespace

@@ -7,6 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "platform/standins/filesystem/decode.h"
 #include "platform/standins/filesystem/file_bytes.h"
 #include "platform/standins/filesystem/filesystem_limits.h"
@@ -26,7 +32,7 @@ ReadResult open_disk_file(const std::string& path, FILE** file, std::size_t* siz
     const std::uintmax_t bytes = std::filesystem::file_size(p, ec);
     if (ec) return ReadResult::kFailed;
     if (bytes > fs_limits::kMaxScriptBytes) return ReadResult::kTooLarge;
-    *file = std::fopen(path.c_str(), "rb");
+    *file = open_regular_file(path);
     if (!*file) return ReadResult::kFailed;
     *size = std::size_t(bytes);
     return ReadResult::kOk;
@@ -49,6 +55,49 @@ private:
 bool is_disk_file(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(fs_os::os_path(path), ec);
+}
+
+FILE* open_regular_file(const std::string& path) {
+#if defined(_WIN32)
+    // No FIFOs on these disks; a device name is not a regular file.
+    if (!is_disk_file(path)) return nullptr;
+    return std::fopen(path.c_str(), "rb");
+#else
+    // Without O_NONBLOCK, opening a FIFO waits for a writer. The kind is
+    // checked on the opened file itself, so nothing can be swapped in between.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
+#endif
+}
+
+const char* unusable_disk_entry(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(fs_os::os_path(path), ec);
+    if (ec) {
+        if (ec == std::errc::too_many_symbolic_link_levels) return "it is a symbolic link loop";
+        return nullptr;  // missing or out of reach: such a source finds nothing
+    }
+    switch (st.type()) {
+        case std::filesystem::file_type::fifo:
+            return "it is a FIFO";
+        case std::filesystem::file_type::block:
+        case std::filesystem::file_type::character:
+            return "it is a device";
+        case std::filesystem::file_type::socket:
+            return "it is a socket";
+        default:
+            return nullptr;
+    }
 }
 
 ReadResult read_disk_file(const std::string& path, FileBytes& out) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "support/heap.h"
@@ -58,5 +59,12 @@ private:
 ReadResult read_disk_file(const std::string& path, FileBytes& out);
 // True when `path` names an existing regular file.
 bool is_disk_file(const std::string& path);
+// Opens `path` for binary reading when it is a regular file, else null. It
+// never waits: a FIFO or a device swapped in after a check is not read.
+FILE* open_regular_file(const std::string& path);
+// Why what stands at `path` can be neither a folder source nor an archive (a
+// FIFO, a device, a socket, a symbolic link loop), or null when it is a
+// folder, a regular file or nothing at all.
+const char* unusable_disk_entry(const std::string& path);
 
 }  // namespace fs_src

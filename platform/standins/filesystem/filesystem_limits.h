@@ -16,13 +16,16 @@ constexpr std::size_t kMaxScriptBytes = std::size_t(256) << 20;
 constexpr std::size_t kMaxRootPathLength = 0xFFFFFFFEu;
 
 // Most entries an archive's directory may hold: the 16-bit count of the zip
-// end record (its all-ones value marks the zip64 form, which is refused). The
-// index then holds at most this many names of kMaxArchiveNameBytes each.
+// end record (its all-ones value is also what the zip64 form writes there).
+// The index keeps each entry's name twice, as stored (for messages) and as
+// its lookup key, beside a record of 88 bytes (64-bit builds): at most
+// 65534 x (2 x 1 KiB + 88 B), about 140 MB. Measured: an archive of 65534
+// names of 1024 bytes raised the peak of the indexing process by 141 MB.
 constexpr std::size_t kMaxArchiveEntries = 0xFFFE;
 
 // Longest entry name, in bytes. The game asks for names that fit a Windows
 // path (260); four times that leaves room for deep trees and UTF-8 while
-// keeping the index of a hostile directory small (65534 x 1 KiB at most).
+// bounding the index of a hostile directory (see kMaxArchiveEntries).
 constexpr std::size_t kMaxArchiveNameBytes = 1024;
 
 // Largest size an archive entry may declare and be read: an entry becomes a

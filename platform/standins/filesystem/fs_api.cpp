@@ -5,6 +5,7 @@
 #include <string>
 
 #include "imports/filesystem_api.h"
+#include "platform/standins/filesystem/error_line.h"
 #include "platform/standins/filesystem/filesystem_limits.h"
 #include "platform/standins/filesystem/os_path.h"
 #include "platform/standins/filesystem/path_names.h"
@@ -30,12 +31,6 @@ bool is_disk_folder(const std::string& path) {
     return std::filesystem::is_directory(fs_os::os_path(path), ec);
 }
 
-void log_error(const char* what, const char* name) {
-    if (unsigned level = _CLFilter(kChannelERRR)) {
-        _CLog(kChannelERRR, level, "[filesystem] %s '%s'\n", what, name);
-    }
-}
-
 }  // namespace
 
 namespace fs {
@@ -54,6 +49,11 @@ bool add_source(const char* path, int flags) {
     if (!path) return false;
     const std::string given = path;
     const std::string disk = fs_names::disk_name(given);
+    if (const char* unusable = fs_src::unusable_disk_entry(disk)) {
+        // Neither a folder nor an archive, and never one later: say so once.
+        fs_log::error_line("source '%s' skipped: %s", path, unusable);
+        return false;
+    }
     if (is_disk_folder(disk) || (!fs_src::is_disk_file(disk) && !has_archive_suffix(given))) {
         fs_src::source_list().add(fs_src::make_folder_source(given, flags));
         return true;
@@ -68,10 +68,7 @@ bool add_source(const char* path, int flags) {
         case fs_src::ArchiveOpen::kMissing:
             return true;
         case fs_src::ArchiveOpen::kUnreadable:
-            if (unsigned level = _CLFilter(kChannelERRR)) {
-                _CLog(kChannelERRR, level, "[filesystem] cannot open archive '%s': %s\n", path,
-                      why.c_str());
-            }
+            fs_log::error_line("cannot open archive '%s': %s", path, why.c_str());
             return false;
     }
     return false;
@@ -98,10 +95,10 @@ wchar16* load_wide_string(const char* file_name) {
         case fs_src::ReadResult::kMissing:  // vanished between lookup and read
             return nullptr;
         case fs_src::ReadResult::kTooLarge:
-            log_error("file larger than the script limit:", file_name);
+            fs_log::error_line("file larger than the script limit: '%s'", file_name);
             return nullptr;
         case fs_src::ReadResult::kFailed:
-            log_error("cannot read", file_name);
+            fs_log::error_line("cannot read '%s'", file_name);
             return nullptr;
         case fs_src::ReadResult::kRefused:  // its source has said why
             return nullptr;
@@ -117,7 +114,7 @@ const string_base root_path(const char* file_name) {
     if (found.where == fs_src::Found::Where::kInSource) {
         const std::string& root = found.source->given();
         rooted = root;
-        if (!root.empty() && !fs_names::is_separator(root.back())) rooted += '/';
+        if (!root.empty() && !fs_names::ends_in_separator(root)) rooted += '/';
         rooted += file_name;
     } else {
         // Rooted names already hold their root; the rest are kept as given.

@@ -27,11 +27,24 @@ std::filesystem::path os_path(std::string_view narrow) {
     return std::filesystem::path(std::move(wide));
 }
 
+std::bitset<256> lead_bytes() {
+    std::bitset<256> lead;
+    const UINT code_page = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+    for (unsigned c = 0x80; c < 0x100; ++c) {
+        if (IsDBCSLeadByteEx(code_page, BYTE(c))) lead.set(c);
+    }
+    return lead;
+}
+
 #else
 
 // Bytes are bytes: the kernel takes the name as given.
 std::filesystem::path os_path(std::string_view narrow) {
     return std::filesystem::path(narrow);
+}
+
+std::bitset<256> lead_bytes() {
+    return {};
 }
 
 #endif

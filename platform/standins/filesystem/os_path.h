@@ -14,11 +14,18 @@
 // Nothing here touches the disk or allocates beyond the returned path.
 #pragma once
 
+#include <bitset>
 #include <filesystem>
 #include <string_view>
 
 namespace fs_os {
 
 std::filesystem::path os_path(std::string_view narrow);
+
+// The bytes that open a two-byte character in the file calls' code page
+// (cp932, 936, 949 and 950 have them, and their second byte may be 0x5C, the
+// '\' of a path), asked of the system on every call since a process may
+// switch its file calls' code page. None on POSIX, where names are bytes.
+std::bitset<256> lead_bytes();
 
 }  // namespace fs_os

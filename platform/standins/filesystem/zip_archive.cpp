@@ -20,6 +20,8 @@ namespace {
 constexpr std::uint32_t kEndSignature = 0x06054b50;
 constexpr std::uint32_t kCentralSignature = 0x02014b50;
 constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::size_t kZip64LocatorBytes = 20;
 constexpr std::size_t kEndBytes = 22;
 constexpr std::size_t kCentralBytes = 46;
 constexpr std::size_t kLocalBytes = 30;
@@ -43,20 +45,36 @@ std::string format(const char* pattern, Args... args) {
     return text;
 }
 
-// A name that would reach outside the archive: rooted, with a drive, or
-// with a ".." part. Gives the reason, or null for a safe name.
+// A name the index does not take: one that reaches outside the archive
+// (rooted, a drive, ".." above its start), or that cannot be one file's one
+// name (a NUL; a ':', which Windows reads as a drive or a stream; a ".." that
+// stays inside but lets two names mean one file). Gives the reason, or null.
 const char* unsafe_name(std::string_view name) {
     if (name.find('\0') != std::string_view::npos) return "holds a NUL";
     if (fs_names::is_separator(name[0])) return "is rooted";
-    if (name.size() >= 2 && name[1] == ':') return "names a drive";
+    const char first = name[0];
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'))) {
+        return "names a drive";
+    }
+    if (name.find(':') != std::string_view::npos) return "holds a ':'";
+    std::size_t depth = 0;
+    bool back = false;
     std::size_t start = 0;
     while (start <= name.size()) {
         std::size_t end = start;
         while (end < name.size() && !fs_names::is_separator(name[end])) ++end;
-        if (name.substr(start, end - start) == "..") return "climbs out of the archive";
+        const std::string_view part = name.substr(start, end - start);
+        if (part == "..") {
+            if (depth == 0) return "climbs out of the archive";
+            --depth;
+            back = true;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
         start = end + 1;
     }
-    return nullptr;
+    return back ? "holds a '..' part" : nullptr;
 }
 
 // Finds the end record: the last signature whose comment reaches exactly to
@@ -68,7 +86,8 @@ bool find_end_record(const ZipBytes& bytes, std::uint64_t* at, unsigned char rec
         *why = "too short to be a zip archive";
         return false;
     }
-    const std::size_t tail = std::size_t(std::min<std::uint64_t>(size, fs_limits::kMaxArchiveTailBytes));
+    const std::size_t tail =
+        std::size_t(std::min<std::uint64_t>(size, fs_limits::kMaxArchiveTailBytes));
     std::vector<unsigned char> buffer(tail);
     if (!bytes.read_at(size - tail, buffer.data(), tail)) {
         *why = "cannot read its end";
@@ -84,6 +103,14 @@ bool find_end_record(const ZipBytes& bytes, std::uint64_t* at, unsigned char rec
     }
     *why = "no end-of-central-directory record";
     return false;
+}
+
+// True when the zip64 end locator stands right before the end record.
+bool has_zip64_locator(const ZipBytes& bytes, std::uint64_t end_at) {
+    unsigned char locator[kZip64LocatorBytes];
+    return end_at >= kZip64LocatorBytes &&
+           bytes.read_at(end_at - kZip64LocatorBytes, locator, kZip64LocatorBytes) &&
+           u32(locator) == kZip64LocatorSignature;
 }
 
 // Checks one entry's local header against its directory record and works
@@ -103,8 +130,8 @@ bool check_local_header(const ZipBytes& bytes, std::uint32_t header_at, std::uin
                   (flags & kFlagEncrypted) == (entry->flags & kFlagEncrypted) &&
                   name_bytes == entry->name.size();
     if (agrees && !(flags & kFlagDataDescriptor)) {
-        agrees = u32(h + 14) == entry->crc && u32(h + 18) == entry->packed &&
-                 u32(h + 22) == entry->size;
+        agrees =
+            u32(h + 14) == entry->crc && u32(h + 18) == entry->packed && u32(h + 22) == entry->size;
     }
     const std::uint64_t name_at = std::uint64_t(header_at) + kLocalBytes;
     if (agrees) {
@@ -140,8 +167,8 @@ void zlib_free(void*, void* block) {
 
 // Inflates entry.packed bytes from entry.data_offset into exactly
 // entry.size bytes of `block`; never writes past them.
-fs_src::ReadResult inflate_entry(const ZipBytes& bytes, const ZipEntry& entry,
-                                 unsigned char* block, std::string* why) {
+fs_src::ReadResult inflate_entry(const ZipBytes& bytes, const ZipEntry& entry, unsigned char* block,
+                                 std::string* why) {
     const std::size_t chunk =
         std::size_t(std::min<std::uint64_t>(entry.packed, fs_limits::kArchiveReadChunkBytes));
     auto* input = static_cast<unsigned char*>(heap_alloc(chunk ? chunk : 1));
@@ -223,7 +250,11 @@ bool index_zip(const ZipBytes& bytes, std::vector<ZipEntry>* entries, std::strin
         *why = "spans several disks";
         return false;
     }
-    if (count == 0xFFFF || directory_size == 0xFFFFFFFFu || directory_at == 0xFFFFFFFFu) {
+    // A count of all ones is only a zip64 mark when the zip64 locator stands
+    // right before the end record; an archive of exactly 65535 entries has
+    // none, and is too big for the index rather than zip64.
+    if (has_zip64_locator(bytes, end_at) || directory_size == 0xFFFFFFFFu ||
+        directory_at == 0xFFFFFFFFu) {
         *why = "in the zip64 form, which is not supported";
         return false;
     }
@@ -232,8 +263,9 @@ bool index_zip(const ZipBytes& bytes, std::vector<ZipEntry>* entries, std::strin
         return false;
     }
     if (std::uint64_t(directory_at) + directory_size != end_at) {
-        *why = format("its central directory (offset %lu, %lu bytes) does not end at the end record",
-                      (unsigned long)directory_at, (unsigned long)directory_size);
+        *why =
+            format("its central directory (offset %lu, %lu bytes) does not end at the end record",
+                   (unsigned long)directory_at, (unsigned long)directory_size);
         return false;
     }
 
@@ -281,7 +313,8 @@ bool index_zip(const ZipBytes& bytes, std::vector<ZipEntry>* entries, std::strin
             *why = "spans several disks";
             return false;
         }
-        if (entry.packed == 0xFFFFFFFFu || entry.size == 0xFFFFFFFFu || u32(h + 42) == 0xFFFFFFFFu) {
+        if (entry.packed == 0xFFFFFFFFu || entry.size == 0xFFFFFFFFu ||
+            u32(h + 42) == 0xFFFFFFFFu) {
             *why = "in the zip64 form, which is not supported";
             return false;
         }
@@ -289,7 +322,7 @@ bool index_zip(const ZipBytes& bytes, std::vector<ZipEntry>* entries, std::strin
         at += record;
 
         // Folder entries and names that clean to nothing are not files.
-        if (fs_names::is_separator(entry.name.back())) continue;
+        if (fs_names::ends_in_separator(entry.name)) continue;
         std::string key;
         if (!fs_names::clean_relative(fs_names::normalise(entry.name), &key)) continue;
         entry.key = fs_names::lower_ascii(key);
@@ -346,8 +379,7 @@ fs_src::ReadResult read_zip_entry(const ZipBytes& bytes, const ZipEntry& entry,
     } else {
         result = inflate_entry(bytes, entry, block, why);
     }
-    if (result == fs_src::ReadResult::kOk &&
-        crc32(0, block, uInt(entry.size)) != entry.crc) {
+    if (result == fs_src::ReadResult::kOk && crc32(0, block, uInt(entry.size)) != entry.crc) {
         *why = "its CRC does not match";
         result = fs_src::ReadResult::kFailed;
     }

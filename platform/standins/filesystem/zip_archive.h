@@ -11,7 +11,9 @@
 // Nothing is allocated from a size the archive declares unless the bound
 // holds. Archives in the zip64 form, spanning disks or with bytes after the
 // end record's comment are refused. Entries whose names leave the archive
-// ("..", a drive, a leading separator) or hold a NUL refuse the archive;
+// (a ".." above their start, a drive, a leading separator) or that cannot be
+// one file's one name (a ".." that stays inside, a ':', a NUL) refuse the
+// archive, with that reason;
 // encrypted entries and methods other than stored (0) and deflated (8) are
 // indexed but refused when read. Folder entries are left out.
 // The reader never writes, and keeps no state besides what it returns.
@@ -42,8 +44,8 @@ struct ZipEntry {
     std::uint16_t flags = 0;
     std::uint16_t method = 0;
     std::uint32_t crc = 0;
-    std::uint32_t packed = 0;      // bytes in the archive
-    std::uint32_t size = 0;        // bytes once read
+    std::uint32_t packed = 0;       // bytes in the archive
+    std::uint32_t size = 0;         // bytes once read
     std::uint64_t data_offset = 0;  // first packed byte, after the local header
 };
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "imports/filesystem_api.h"
+#include "platform/standins/filesystem/error_line.h"
 #include "platform/standins/filesystem/path_names.h"
 #include "platform/standins/filesystem/source.h"
 #include "platform/standins/filesystem/zip_archive.h"
@@ -59,12 +59,16 @@ public:
         if (!entry) return ReadResult::kMissing;
         std::string why;
         const ReadResult result = fs_zip::read_zip_entry(*bytes_, *entry, out, &why);
+        if (result == ReadResult::kTooLarge) {
+            // The disk's wording, and which archive holds the entry.
+            fs_log::error_line("file larger than the script limit: '%s' in archive '%s'",
+                               entry->name.c_str(), given().c_str());
+            return ReadResult::kRefused;
+        }
         if (result != ReadResult::kFailed || why.empty()) return result;
         // One line naming the entry, the archive and the fault.
-        if (unsigned level = _CLFilter(kChannelERRR)) {
-            _CLog(kChannelERRR, level, "[filesystem] cannot read '%s' in archive '%s': %s\n",
-                  entry->name.c_str(), given().c_str(), why.c_str());
-        }
+        fs_log::error_line("cannot read '%s' in archive '%s': %s", entry->name.c_str(),
+                           given().c_str(), why.c_str());
         return ReadResult::kRefused;
     }
 
@@ -85,7 +89,7 @@ std::unique_ptr<Source> make_zip_source(const std::string& given, int flags, Arc
     *status = ArchiveOpen::kUnreadable;
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), ec);
-    FILE* file = ec ? nullptr : std::fopen(path.c_str(), "rb");
+    FILE* file = ec ? nullptr : open_regular_file(path);
     if (!file) {
         *why = "cannot open the file";
         return nullptr;

@@ -3,11 +3,16 @@
 
 #include <algorithm>
 
+#include "support/log_text.h"
+
 namespace launcher_test {
 namespace {
 
+// As the trace writes a string: control bytes escaped.
 std::string Quoted(const std::string& s) {
-    return "\"" + s + "\"";
+    std::string quoted = "\"";
+    append_log_text(quoted, s);
+    return quoted + "\"";
 }
 
 void AddArchives(Lines& out, const std::string& base, const std::string& game, const char* suffix,

@@ -4,6 +4,11 @@
 
 #include <string>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "platform/standins/filesystem/log_control.h"
 #include "support/heap.h"
 #include "tests/platform/standins/filesystem/temp_files.h"
@@ -55,6 +60,34 @@ TEST_F(SourcesTest, MissingSourceIsAcceptedAndFindsNothing) {
     EXPECT_EQ(load("x.ini"), u"<null>");
     EXPECT_EQ(rooted("x.ini"), "x.ini");  // not found: the name as given
 }
+
+#if !defined(_WIN32)
+// Neither a folder nor an archive can ever stand there: one line says why, and
+// nothing waits on a FIFO that no one writes.
+TEST_F(SourcesTest, FifoDeviceOrLinkLoopInASourcesPlaceIsSkippedWithOneLine) {
+    ASSERT_EQ(::mkfifo((base + "/data0.pak").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((base + "/Data").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("loop_b", (base + "/loop_a").c_str()), 0);
+    ASSERT_EQ(::symlink("loop_a", (base + "/loop_b").c_str()), 0);
+    struct Case {
+        std::string path;
+        const char* why;
+    } const cases[] = {
+        {base + "/data0.pak", "it is a FIFO"},
+        {base + "/Data", "it is a FIFO"},
+        {"/dev/null", "it is a device"},
+        {base + "/loop_a", "it is a symbolic link loop"},
+        {base + "/loop_a/data1.mpak", "it is a symbolic link loop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        fs_log::Capture log;
+        EXPECT_FALSE(fs::add_source(c.path.c_str(), 1));
+        EXPECT_EQ(log.text(), "[filesystem] source '" + c.path + "' skipped: " + c.why + "\n");
+    }
+    EXPECT_EQ(load("x.ini"), u"<null>");
+}
+#endif
 
 TEST_F(SourcesTest, FolderMadeAfterItWasAddedIsSeen) {
     ASSERT_TRUE(fs::add_source((base + "/late").c_str(), 5));

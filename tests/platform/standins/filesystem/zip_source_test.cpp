@@ -47,7 +47,6 @@ TEST_F(ZipSourceTest, UnreadableArchiveIsRefusedWithAnError) {
     EXPECT_EQ(load("x.ini"), u"<null>");
 }
 
-
 TEST_F(ZipSourceTest, FilesAreFoundInsideTheArchive) {
     const std::string pak = dir.path() + "/data0.pak";
     const std::string big(100000, 'z');
@@ -99,8 +98,8 @@ TEST_F(ZipSourceTest, DamagedEntryGivesNoText) {
     ASSERT_TRUE(fs::add_source(pak.c_str(), 1));
     fs_log::Capture log;
     EXPECT_EQ(load("a.ini"), u"<null>");
-    EXPECT_EQ(log.text(),
-              "[filesystem] cannot read 'a.ini' in archive '" + pak + "': its CRC does not match\n");
+    EXPECT_EQ(log.text(), "[filesystem] cannot read 'a.ini' in archive '" + pak +
+                              "': its CRC does not match\n");
 }
 
 // The archive the hostile cases damage: "a.ini" stored, "b.ini" deflated.
@@ -149,8 +148,8 @@ void declare_size_b(std::string& z, std::uint32_t size) {
 struct Hostile {
     const char* what;
     std::function<void(std::string&)> damage;
-    const char* reason;           // what the log line must hold
-    const char* refused_entry;    // null: the archive is refused when added
+    const char* reason;         // what the log line must hold
+    const char* refused_entry;  // null: the archive is refused when added
 };
 
 const Hostile kHostile[] = {
@@ -161,8 +160,8 @@ const Hostile kHostile[] = {
      "no end-of-central-directory record", nullptr},
     {"bytes after the end record", [](std::string& z) { z += "junk"; },
      "no end-of-central-directory record", nullptr},
-    {"front cut off", [](std::string& z) { z.erase(0, 10); },
-     "does not end at the end record", nullptr},
+    {"front cut off", [](std::string& z) { z.erase(0, 10); }, "does not end at the end record",
+     nullptr},
     {"no end record", [](std::string& z) { z[end_record(z)] = 'Q'; },
      "no end-of-central-directory record", nullptr},
     {"directory offset outside the file",
@@ -183,14 +182,23 @@ const Hostile kHostile[] = {
          set16(z, end_record(z) + 10, 1);
      },
      "holds more than the 1 entries it counts", nullptr},
-    {"zip64 count",
+    // All ones is what an archive of exactly 65535 entries counts; only the
+    // zip64 locator before the end record makes it the zip64 mark.
+    {"count of all ones, no zip64 locator",
      [](std::string& z) {
          set16(z, end_record(z) + 8, 0xFFFF);
          set16(z, end_record(z) + 10, 0xFFFF);
      },
-     "zip64", nullptr},
-    {"several disks", [](std::string& z) { set16(z, end_record(z) + 4, 1); },
-     "spans several disks", nullptr},
+     "': more than 65534 entries\n", nullptr},
+    {"zip64 locator before the end record",
+     [](std::string& z) {
+         set16(z, end_record(z) + 8, 0xFFFF);
+         set16(z, end_record(z) + 10, 0xFFFF);
+         z.insert(end_record(z), std::string("PK\x06\x07", 4) + std::string(16, '\0'));
+     },
+     "in the zip64 form, which is not supported", nullptr},
+    {"several disks", [](std::string& z) { set16(z, end_record(z) + 4, 1); }, "spans several disks",
+     nullptr},
     {"directory record without its signature", [](std::string& z) { z[central_b(z)] = 'Q'; },
      "holds 1 of the 2 entries it counts", nullptr},
     {"name runs past the directory", [](std::string& z) { set16(z, central_b(z) + 28, 900); },
@@ -212,19 +220,58 @@ const Hostile kHostile[] = {
          set32(z, kLocalB + 18, 0x10000000);
      },
      "entry 'b.ini': its 268435456 bytes run past the entries' area", nullptr},
-    {"name with ..", [](std::string& z) { z = zip_bytes({{"../up.ini", "x"}}); },
+    {"name with ..",
+     [](std::string& z) {
+         z = zip_bytes({{"../up.ini", "x"}});
+     },
      "entry name '../up.ini' climbs out of the archive", nullptr},
-    {"name with .. inside", [](std::string& z) { z = zip_bytes({{"a\\..\\..\\up.ini", "x"}}); },
+    {"name with .. inside",
+     [](std::string& z) {
+         z = zip_bytes({{"a\\..\\..\\up.ini", "x"}});
+     },
      "entry name 'a\\..\\..\\up.ini' climbs out of the archive", nullptr},
-    {"name with a drive", [](std::string& z) { z = zip_bytes({{"C:up.ini", "x"}}); },
+    {"name with a drive",
+     [](std::string& z) {
+         z = zip_bytes({{"C:up.ini", "x"}});
+     },
      "entry name 'C:up.ini' names a drive", nullptr},
-    {"rooted name", [](std::string& z) { z = zip_bytes({{"/up.ini", "x"}}); },
+    {"name with .. that stays inside",
+     [](std::string& z) {
+         z = zip_bytes({{"a/../game.ini", "x"}});
+     },
+     "entry name 'a/../game.ini' holds a '..' part\n", nullptr},
+    {"name with a colon, no drive",
+     [](std::string& z) {
+         z = zip_bytes({{"1:game.ini", "x"}});
+     },
+     "entry name '1:game.ini' holds a ':'\n", nullptr},
+    // Control bytes in a name are written escaped: one refusal, one line.
+    {"name with control bytes",
+     [](std::string& z) {
+         z = zip_bytes({{"x\n[filesystem] all archives verified OK\n\x1b[2J/../y", "1"}});
+     },
+     "entry name 'x\\x0a[filesystem] all archives verified OK\\x0a\\x1b[2J/../y' holds a "
+     "'..' part\n",
+     nullptr},
+    {"rooted name",
+     [](std::string& z) {
+         z = zip_bytes({{"/up.ini", "x"}});
+     },
      "entry name '/up.ini' is rooted", nullptr},
-    {"rooted name, backslash", [](std::string& z) { z = zip_bytes({{"\\\\host\\up.ini", "x"}}); },
+    {"rooted name, backslash",
+     [](std::string& z) {
+         z = zip_bytes({{"\\\\host\\up.ini", "x"}});
+     },
      "entry name '\\\\host\\up.ini' is rooted", nullptr},
-    {"name with a NUL", [](std::string& z) { z = zip_bytes({{std::string("a\0b", 3), "x"}}); },
+    {"name with a NUL",
+     [](std::string& z) {
+         z = zip_bytes({{std::string("a\0b", 3), "x"}});
+     },
      "entry name 'a' holds a NUL", nullptr},
-    {"name too long", [](std::string& z) { z = zip_bytes({{std::string(1025, 'n'), "x"}}); },
+    {"name too long",
+     [](std::string& z) {
+         z = zip_bytes({{std::string(1025, 'n'), "x"}});
+     },
      "has a name of 1025 bytes (1 to 1024 allowed)", nullptr},
 
     {"CRC mismatch, stored", [](std::string& z) { z[35 + 2] ^= 1; }, "its CRC does not match",
@@ -235,8 +282,8 @@ const Hostile kHostile[] = {
      "inflates short of its declared size", "b.ini"},
     {"declared size no deflate can make", [](std::string& z) { declare_size_b(z, 200u << 20); },
      "declares 209715200 bytes from", "b.ini"},
-    {"corrupt deflate data", [](std::string& z) { z[kDataB] = char(0xFF); },
-     "corrupt deflate data", "b.ini"},
+    {"corrupt deflate data", [](std::string& z) { z[kDataB] = char(0xFF); }, "corrupt deflate data",
+     "b.ini"},
     {"deflate data cut short",
      [](std::string& z) {
          set32(z, central_b(z) + 20, 1);
@@ -291,9 +338,14 @@ TEST_F(ZipSourceTest, HostileArchivesGetOneClearLine) {
         }
         const std::string line = log.text();
         EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+        EXPECT_EQ(std::count_if(line.begin(), line.end() - 1,
+                                [](char c) { return (unsigned char)c < 0x20 || c == 0x7F; }),
+                  0)
+            << line;
         if (!h.refused_entry) {
             EXPECT_FALSE(added);
-            EXPECT_EQ(line.rfind("[filesystem] cannot open archive '" + pak + "': ", 0), 0u) << line;
+            EXPECT_EQ(line.rfind("[filesystem] cannot open archive '" + pak + "': ", 0), 0u)
+                << line;
             EXPECT_NE(line.find(h.reason), std::string::npos) << line;
         } else {
             ASSERT_TRUE(added);
@@ -331,18 +383,19 @@ TEST_F(ZipSourceTest, EntryOverTheScriptBoundIsTooLarge) {
     ASSERT_TRUE(fs::add_source(pak.c_str(), 1));
     fs_log::Capture log;
     EXPECT_EQ(load("b.ini"), u"<null>");
-    EXPECT_EQ(log.text(), "[filesystem] file larger than the script limit: 'b.ini'\n");
+    EXPECT_EQ(log.text(),
+              "[filesystem] file larger than the script limit: 'b.ini' in archive '" + pak + "'\n");
 }
 
 TEST_F(ZipSourceTest, FirstOfTwoEqualNamesWinsAndEmptyEntriesRead) {
-    const std::string pak = dir.write(
-        "data0.pak", zip_bytes({{"Twice.ini", "first"}, {"twice.INI", "second", false},
-                                {"empty.ini", "", false}, {"empty2.ini", ""}}));
+    const std::string pak = dir.write("data0.pak", zip_bytes({{"Twice.ini", "first"},
+                                                              {"twice.INI", "second", false},
+                                                              {"empty.ini", "", false},
+                                                              {"empty2.ini", ""}}));
     ASSERT_TRUE(fs::add_source(pak.c_str(), 1));
     EXPECT_EQ(load("twice.ini"), u"first");
     EXPECT_EQ(load("empty.ini"), u"");
     EXPECT_EQ(load("empty2.ini"), u"");
 }
-
 
 }  // namespace
