@@ -265,8 +265,9 @@ value is {"type", "value"}, with "variable" and "member" when it has them.
 Floats read back to the same bits; NaN and the infinities are the strings
 "nan", "inf" and "-inf". An empty tree is []. docs/cblparse-json.md has it all.
 
-Binary form: it holds no member codes, and an empty string is written as no
-text; a tree read back with --read-binary shows /* %NAME */ for /* %NAME.M */.
+Binary form: it holds no member codes, and a string without text is written
+as an empty one; a tree read back with --read-binary shows /* %NAME */ for
+/* %NAME.M */.
 
 Messages: every piece the parser logs on 'ERRR' (errors, warnings, and the
 final "Parser: cant parse file" line) and, with --debug, on 'CLOG' (the include
