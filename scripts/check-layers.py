@@ -30,8 +30,7 @@ MAY_INCLUDE = {
     "platform/standins/engine/": STANDIN + ["platform/standins/engine/", "resources/"],
     "parser/": PARSER,
     "launcher/": PARSER + ["launcher/", "resources/"],
-    # The tool runs the parser over the file-system stand-in and sets its log.
-    "tools/": PARSER + ["tools/", "platform/standins/filesystem/"],
+    "tools/": PARSER + ["tools/"],
     "resources/": ["resources/"],
     "bench/": None,
     "fuzz/": None,
