@@ -139,7 +139,7 @@ int CBLParse::SkipLine() {
             ++line;
             return 0;
         }
-        if (c == 0xFFFF) return -1;
+        if (c == kEndOfText) return -1;
     }
     return -1;
 }
@@ -209,7 +209,7 @@ int CBLParse::ReadWord(char out[kIdentifierSize]) {
     }
     out[n] = 0;
     if (pos >= size) return -1;
-    if (text[pos] == 0xFFFF) {
+    if (text[pos] == kEndOfText) {
         ++pos;  // U+FFFF reads as the end value, which is not put back
         return -1;
     }
@@ -252,8 +252,8 @@ int CBLParse::ReadMember(char* member) {
 // after the first hands back whole huge pages where the heap has them.
 void CBLParse::DiscardTextBefore(uint32_t index) {
     const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(text);
-    const std::uintptr_t end = (base + std::uintptr_t(index) * sizeof(wchar16)) &
-                               ~std::uintptr_t(kTextDiscardAlign - 1);
+    const std::uintptr_t end =
+        (base + std::uintptr_t(index) * sizeof(wchar16)) & ~std::uintptr_t(kTextDiscardAlign - 1);
     const std::uintptr_t from = base + std::uintptr_t(discarded) * sizeof(wchar16);
     if (end <= from) return;
     const uint32_t upto = uint32_t((end - base) / sizeof(wchar16));
