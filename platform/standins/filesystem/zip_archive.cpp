@@ -20,7 +20,6 @@ namespace {
 constexpr std::uint32_t kEndSignature = 0x06054b50;
 constexpr std::uint32_t kCentralSignature = 0x02014b50;
 constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::size_t kEndBytes = 22;
 constexpr std::size_t kCentralBytes = 46;
 constexpr std::size_t kLocalBytes = 30;
 constexpr std::uint16_t kFlagEncrypted = 0x0001;
@@ -61,23 +60,24 @@ const char* unsafe_name(std::string_view name) {
 
 // Finds the end record: the last signature whose comment reaches exactly to
 // the end of the file.
-bool find_end_record(const ZipBytes& bytes, std::uint64_t* at, unsigned char record[kEndBytes],
-                     std::string* why) {
+bool find_end_record(const ZipBytes& bytes, std::uint64_t* at,
+                     unsigned char record[fs_limits::kZipEndRecordBytes], std::string* why) {
     const std::uint64_t size = bytes.size();
-    if (size < kEndBytes) {
+    if (size < fs_limits::kZipEndRecordBytes) {
         *why = "too short to be a zip archive";
         return false;
     }
-    const std::size_t tail = std::size_t(std::min<std::uint64_t>(size, fs_limits::kMaxArchiveTailBytes));
+    const std::size_t tail =
+        std::size_t(std::min<std::uint64_t>(size, fs_limits::kMaxArchiveTailBytes));
     std::vector<unsigned char> buffer(tail);
     if (!bytes.read_at(size - tail, buffer.data(), tail)) {
         *why = "cannot read its end";
         return false;
     }
-    for (std::size_t p = tail - kEndBytes + 1; p-- > 0;) {
+    for (std::size_t p = tail - fs_limits::kZipEndRecordBytes + 1; p-- > 0;) {
         const unsigned char* r = buffer.data() + p;
-        if (u32(r) == kEndSignature && p + kEndBytes + u16(r + 20) == tail) {
-            std::copy(r, r + kEndBytes, record);
+        if (u32(r) == kEndSignature && p + fs_limits::kZipEndRecordBytes + u16(r + 20) == tail) {
+            std::copy(r, r + fs_limits::kZipEndRecordBytes, record);
             *at = size - tail + p;
             return true;
         }
@@ -103,8 +103,8 @@ bool check_local_header(const ZipBytes& bytes, std::uint32_t header_at, std::uin
                   (flags & kFlagEncrypted) == (entry->flags & kFlagEncrypted) &&
                   name_bytes == entry->name.size();
     if (agrees && !(flags & kFlagDataDescriptor)) {
-        agrees = u32(h + 14) == entry->crc && u32(h + 18) == entry->packed &&
-                 u32(h + 22) == entry->size;
+        agrees =
+            u32(h + 14) == entry->crc && u32(h + 18) == entry->packed && u32(h + 22) == entry->size;
     }
     const std::uint64_t name_at = std::uint64_t(header_at) + kLocalBytes;
     if (agrees) {
@@ -140,8 +140,8 @@ void zlib_free(void*, void* block) {
 
 // Inflates entry.packed bytes from entry.data_offset into exactly
 // entry.size bytes of `block`; never writes past them.
-fs_src::ReadResult inflate_entry(const ZipBytes& bytes, const ZipEntry& entry,
-                                 unsigned char* block, std::string* why) {
+fs_src::ReadResult inflate_entry(const ZipBytes& bytes, const ZipEntry& entry, unsigned char* block,
+                                 std::string* why) {
     const std::size_t chunk =
         std::size_t(std::min<std::uint64_t>(entry.packed, fs_limits::kArchiveReadChunkBytes));
     auto* input = static_cast<unsigned char*>(heap_alloc(chunk ? chunk : 1));
@@ -214,7 +214,7 @@ fs_src::ReadResult inflate_entry(const ZipBytes& bytes, const ZipEntry& entry,
 bool index_zip(const ZipBytes& bytes, std::vector<ZipEntry>* entries, std::string* why) {
     entries->clear();
     std::uint64_t end_at = 0;
-    unsigned char end[kEndBytes];
+    unsigned char end[fs_limits::kZipEndRecordBytes];
     if (!find_end_record(bytes, &end_at, end, why)) return false;
     const std::uint16_t count = u16(end + 10);
     const std::uint32_t directory_size = u32(end + 12);
@@ -232,8 +232,9 @@ bool index_zip(const ZipBytes& bytes, std::vector<ZipEntry>* entries, std::strin
         return false;
     }
     if (std::uint64_t(directory_at) + directory_size != end_at) {
-        *why = format("its central directory (offset %lu, %lu bytes) does not end at the end record",
-                      (unsigned long)directory_at, (unsigned long)directory_size);
+        *why =
+            format("its central directory (offset %lu, %lu bytes) does not end at the end record",
+                   (unsigned long)directory_at, (unsigned long)directory_size);
         return false;
     }
 
@@ -281,7 +282,8 @@ bool index_zip(const ZipBytes& bytes, std::vector<ZipEntry>* entries, std::strin
             *why = "spans several disks";
             return false;
         }
-        if (entry.packed == 0xFFFFFFFFu || entry.size == 0xFFFFFFFFu || u32(h + 42) == 0xFFFFFFFFu) {
+        if (entry.packed == 0xFFFFFFFFu || entry.size == 0xFFFFFFFFu ||
+            u32(h + 42) == 0xFFFFFFFFu) {
             *why = "in the zip64 form, which is not supported";
             return false;
         }
@@ -346,8 +348,7 @@ fs_src::ReadResult read_zip_entry(const ZipBytes& bytes, const ZipEntry& entry,
     } else {
         result = inflate_entry(bytes, entry, block, why);
     }
-    if (result == fs_src::ReadResult::kOk &&
-        crc32(0, block, uInt(entry.size)) != entry.crc) {
+    if (result == fs_src::ReadResult::kOk && crc32(0, block, uInt(entry.size)) != entry.crc) {
         *why = "its CRC does not match";
         result = fs_src::ReadResult::kFailed;
     }
