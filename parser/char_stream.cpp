@@ -25,14 +25,11 @@
 
 #include "imports/filesystem_api.h"
 #include "parser/cblparse.h"
+#include "support/ascii.h"
 #include "support/heap.h"
 #include "support/string_base.h"
 
 namespace {
-
-inline bool IsWordChar(int c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
 
 // Index just after the last '/' or '\' of `path`, or 0 when it has neither.
 std::size_t DirectoryEnd(const char* path, std::size_t length) {
@@ -196,7 +193,7 @@ int CBLParse::ReadWord(char out[kIdentifierSize]) {
     // Word characters straight from the text: none of them is an LF, so
     // `line` stays, and the character after the word is looked at, not taken.
     std::size_t n = 0;
-    while (pos < size && IsWordChar(text[pos])) {
+    while (pos < size && ascii_is_word_char(text[pos])) {
         if (n == kIdentifierSize - 1) {
             // The 40th word character: reported as read, then put back.
             ++pos;
@@ -228,7 +225,7 @@ int CBLParse::ReadMember(char* member) {
     }
     int room = int(kIdentifierSize);
     c = GetChar();
-    while (IsWordChar(c)) {
+    while (ascii_is_word_char(c)) {
         if (room <= 1) {
             ReportError("word limit (%d) exceeded", int(kIdentifierSize));
             UngetChar();

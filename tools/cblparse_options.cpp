@@ -7,17 +7,15 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "support/ascii.h"
 
-bool IsWordChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
+namespace {
 
 // A name the script can write after '%': what the parser's word reader accepts.
 bool IsVariableName(const std::string& name) {
     if (name.empty() || name.size() >= kIdentifierSize) return false;
     for (char c : name) {
-        if (!IsWordChar(c)) return false;
+        if (!ascii_is_word_char(c)) return false;
     }
     return true;
 }
@@ -80,7 +78,7 @@ bool AddVariable(const std::string& option, const std::string& argument, Variabl
         const std::size_t dot = name.find('.');
         if (dot != std::string::npos) {
             const std::string suffix = name.substr(dot + 1);
-            if (suffix.size() != 1 || !IsWordChar(suffix[0])) {
+            if (suffix.size() != 1 || !ascii_is_word_char(suffix[0])) {
                 *problem = "--float member must be one letter, digit or '_': '" + name + "'";
                 return false;
             }
