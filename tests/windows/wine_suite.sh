@@ -105,27 +105,37 @@ expect_box() {
     [ "$got" = "00000000|\"$2\"|\"$3\"|$4" ] || fail "$1: message box $got, wanted \"$2\" \"$3\" $4"
 }
 
-# The rows of the data-source table for base B, game G and extra folder P.
-sources() {
-    local b=$1 g=$2 p=${3:-} i
-    for i in $(seq 0 63); do echo "fs::add_source(\"$b$g/data$i.pak\", 1)"; done
-    echo "fs::add_source(\"$b$g/Data\", 7)"
-    echo "fs::add_source(\"$b${g}_temp/Data\", 5)"
-    [ -n "$p" ] && echo "fs::add_source(\"$b$p/Data\", 7)"
-    echo "fs::add_source(\"${b}Engine/Data\", 7)"
-    for i in $(seq 0 63); do echo "fs::add_source(\"$b$g/data$i.mpak\", 35)"; done
+# The expected trace's parts, shared with the Linux end-to-end tests.
+TRACE_PARTS="$(dirname "$0")/../launcher/e2e/expected_trace.txt"
+
+# trace_part PART KEY=VALUE...: the lines of one part of expected_trace.txt
+# with its placeholders filled (the file says what each stands for).
+trace_part() {
+    local part=$1 line kv n archives
+    shift
+    archives=$(sed -n 's/^archives: //p' "$TRACE_PARTS")
+    sed -n "/^\[$part\]\$/,/^\[/{/^\[/d;/^\$/d;p}" "$TRACE_PARTS" | while IFS= read -r line; do
+        for kv in "$@"; do
+            [ "${kv%%=*}" = P ] && [ -z "${kv#*=}" ] && continue
+            line=${line//"{${kv%%=*}}"/"${kv#*=}"}
+        done
+        [[ $line == *"{P}"* ]] && continue  # no extra folder
+        if [[ $line == *"{N}"* ]]; then
+            for ((n = 0; n < archives; n++)); do printf '%s\n' "${line//"{N}"/$n}"; done
+        else
+            printf '%s\n' "$line"
+        fi
+    done
 }
 
 # The trace from the version check to the last data source of the table.
 boot_head() {  # WRITE_DIR MODE BASE GAME [EXTRA]
-    echo 'GetEngineDllVersion()'
-    echo 'ShowSplashscreen(instance, 159, 160, icon)'
-    echo "fs::init(\"$1\", $2, \"out/cache\", false, true)"
-    sources "$3" "$4" "${5:-}"
+    trace_part start I=icon "W=$1" "M=$2"
+    trace_part sources "B=$3" "G=$4" "P=${5:-}"
 }
 
 teardown() {
-    printf '%s\n' 'DestroyGame()' 'UninitializeGameScript()' 'CrashClose()' 'fs::shutdown()'
+    trace_part shutdown
 }
 
 reset_registry() {
