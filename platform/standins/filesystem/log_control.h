@@ -15,6 +15,7 @@
 namespace fs_log {
 
 // Four-character code as a channel number: channel("ERRR") == 0x45525252.
+// For tests, which name channels that imports/filesystem_api.h does not.
 constexpr unsigned channel(const char (&code)[5]) {
     return (unsigned(uint8_t(code[0])) << 24) | (unsigned(uint8_t(code[1])) << 16) |
            (unsigned(uint8_t(code[2])) << 8) | unsigned(uint8_t(code[3]));
