@@ -134,6 +134,11 @@ boot_head() {  # WRITE_DIR MODE BASE GAME [EXTRA]
     trace_part sources "B=$3" "G=$4" "P=${5:-}"
 }
 
+# Steps 13 to 16 for the class "Game": LIBRARY PDB GAME ARGUMENTS.
+game_lines() {
+    trace_part game "D=$1" "F=$2" C=Game "G=$3" "A=$4" I=icon
+}
+
 teardown() {
     trace_part shutdown
 }
@@ -184,10 +189,7 @@ case_boot_order() {
     expect_code boot 7
     {
         boot_head "${b}HM\\out" 5 "$b" HM
-        echo "InitializeGameScript(instance, \"$exe_dir\", false)"
-        echo 'CreateGame("Game", instance, 1, "HM")'
-        echo 'HideSplashscreen()'
-        echo 'IGame::Initialize("--wd -frames=3 -exit=7", 10, icon, 0, 0)'
+        game_lines "$exe_dir" false HM "--wd -frames=3 -exit=7"
         printf '%s\n' 'IGame::OnPaint()' 'IGame::OnPaint()' 'IGame::OnPaint()'
         echo 'PostQuitMessage(7)'
         teardown
@@ -310,10 +312,7 @@ case_sources() {
     {
         boot_head 'C:\Game\Demo\out' 5 'C:\Game\' Demo Extra
         echo 'Net::Repl::RunTest()'
-        echo "InitializeGameScript(instance, \"$exe_dir\", false)"
-        echo 'CreateGame("Game", instance, 1, "Demo")'
-        echo 'HideSplashscreen()'
-        echo "IGame::Initialize(\"-game_dir=C:\\Game\\ gn=Demo pre=Extra x/repltestx -frames=0\", 10, icon, 0, 0)"
+        game_lines "$exe_dir" false Demo '-game_dir=C:\Game\ gn=Demo pre=Extra x/repltestx -frames=0'
         echo 'PostQuitMessage(0)'
         teardown
     } >"$work/game_dir.want"
@@ -376,10 +375,7 @@ EOF
             echo "fs::add_source(\"C:\\HMGame\\HM\\Data$l.pak\", 1)"
             echo "fs::add_source(\"C:\\HMGame\\HM\\Data$l\", 1)"
         done
-        echo "InitializeGameScript(instance, \"${exe_dir}bin64/game.dll\", true)"
-        echo 'CreateGame("Game", instance, 1, "HM")'
-        echo 'HideSplashscreen()'
-        echo "IGame::Initialize(\"-game_dir=C:\\HMGame\\ -frames=0\", 10, icon, 0, 0)"
+        game_lines "${exe_dir}bin64/game.dll" true HM '-game_dir=C:\HMGame\ -frames=0'
         echo 'PostQuitMessage(0)'
         teardown
     } >"$work/config.want"
@@ -451,10 +447,7 @@ case_ansi_dir() {
             echo 'CrashShowMessageBox(true)'
             echo "fs::add_source(\"${b}HM\\DataEN.pak\", 1)"
             echo "fs::add_source(\"${b}HM\\DataEN\", 1)"
-            echo "InitializeGameScript(instance, \"${exe_dir}game.dll\", true)"
-            echo 'CreateGame("Game", instance, 1, "HM")'
-            echo 'HideSplashscreen()'
-            echo "IGame::Initialize(\"$args\", 10, icon, 0, 0)"
+            game_lines "${exe_dir}game.dll" true HM "$args"
             echo 'PostQuitMessage(0)'
             teardown
         } >"$work/ansi$run.want"
