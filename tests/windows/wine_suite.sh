@@ -372,8 +372,7 @@ EOF
         # The text reaches the launcher in the ANSI code page, 1252 here:
         # É is C9 and € is 80 there.
         for l in EN DE $'\xc9N\x80'; do
-            echo "fs::add_source(\"C:\\HMGame\\HM\\Data$l.pak\", 1)"
-            echo "fs::add_source(\"C:\\HMGame\\HM\\Data$l\", 1)"
+            trace_part locale 'B=C:\HMGame\' G=HM "L=$l"
         done
         game_lines "${exe_dir}bin64/game.dll" true HM '-game_dir=C:\HMGame\ -frames=0'
         echo 'PostQuitMessage(0)'
@@ -445,8 +444,7 @@ case_ansi_dir() {
         {
             boot_head "${b}HM\\out" 5 "$b" HM
             echo 'CrashShowMessageBox(true)'
-            echo "fs::add_source(\"${b}HM\\DataEN.pak\", 1)"
-            echo "fs::add_source(\"${b}HM\\DataEN\", 1)"
+            trace_part locale "B=$b" G=HM L=EN
             game_lines "${exe_dir}game.dll" true HM "$args"
             echo 'PostQuitMessage(0)'
             teardown
