@@ -65,7 +65,7 @@ void CheckTable(const std::string& line) {
 }
 
 void CheckOptions(const RunState& state) {
-    std::string config = "game.ini", game = "HM";
+    std::string config = kDefaultConfigFile, game = kDefaultGameName;
     const char* extra = nullptr;
     std::string extra_text;
     for (int i = 0; i < g_Argc; ++i) {

@@ -67,9 +67,9 @@ void SplitCommandLine(HINSTANCE instance, const char* arguments) {
 }
 
 void ReadCommandLineOptions(RunState& state) {
-    state.game_name = "HM";
+    state.game_name = kDefaultGameName;
     state.extra_data_folder = nullptr;
-    state.config_file_name = "game.ini";
+    state.config_file_name = kDefaultConfigFile;
     SplitCommandLine(state.instance, state.arguments);
 
     for (int i = 0; i < g_Argc; ++i) {

@@ -55,12 +55,6 @@ constexpr int kFlagLocale = 0x01;        // both locale sources
 constexpr int kWriteDirInDocuments = 1;
 constexpr int kWriteDirUnderBase = 5;
 
-// Resources handed to the engine: the ids the program's resources carry
-// (resources/resource_ids.h, which only the Windows build compiles).
-constexpr int kIconGroupId = 161;
-constexpr int kSplashBitmapId = 159;
-constexpr int kProductNameStringId = 160;
-
 // The constant CreateGame is given.
 constexpr int kCreateGameNumber = 1;
 

@@ -16,6 +16,11 @@
 #include "launcher/launcher_limits.h"
 #include "support/string_base.h"
 
+// What step 6 starts from before it reads the command line: the game's name
+// and the configuration file, both relative to the base directory.
+constexpr char kDefaultGameName[] = "HM";
+constexpr char kDefaultConfigFile[] = "game.ini";
+
 struct RunState {
     // As the platform passes them to WinMain.
     HINSTANCE instance = nullptr;
@@ -30,11 +35,11 @@ struct RunState {
     char write_dir_value[kPathSize] = {};  // the registry's "WriteDir"
     bool write_dir_value_read = false;
 
-    const char* game_name = "HM";  // a literal, or game_name_buffer
+    const char* game_name = kDefaultGameName;  // the default, or game_name_buffer
     char game_name_buffer[kPathSize] = {};
     const char* extra_data_folder = nullptr;  // none, or extra_data_buffer
     char extra_data_buffer[kPathSize] = {};
-    const char* config_file_name = "game.ini";  // a literal, or inside g_ArgBuffer
+    const char* config_file_name = kDefaultConfigFile;  // the default, or inside g_ArgBuffer
 
     char write_dir[kPathSize] = {};
     int write_dir_mode = kWriteDirInDocuments;

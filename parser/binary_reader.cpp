@@ -93,9 +93,10 @@ CBLPARSE_PARAM* ReadParam(Reader& in, int32_t type) {
             char* text;
             if (!in.HeapText(&text, kMaxBinaryTextLength)) return nullptr;
             // A length of 0 stands for both an empty text and none; read it as
-            // no text, which writes back the same bytes.
-            p = new CBLPARSE_STRING(nullptr, text);
-            const bool lost = p && text && !static_cast<CBLPARSE_STRING*>(p)->value;
+            // the empty text, which scripts write far more often than a tree
+            // holds none, and which writes back the same bytes.
+            p = new CBLPARSE_STRING(nullptr, text ? text : "");
+            const bool lost = p && !static_cast<CBLPARSE_STRING*>(p)->value;
             heap_free(text);
             if (lost) {
                 delete p;

@@ -9,6 +9,8 @@
 // nothing is leaked.
 //
 // An empty input and a lone end-tag both read as the empty list (null, true).
+// A zero-length string reads as the empty text (`value` and `wvalue` both
+// non-null): the form writes a string without text the same way.
 #pragma once
 
 #include <cstddef>

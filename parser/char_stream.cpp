@@ -25,14 +25,11 @@
 
 #include "imports/filesystem_api.h"
 #include "parser/cblparse.h"
+#include "support/ascii.h"
 #include "support/heap.h"
 #include "support/string_base.h"
 
 namespace {
-
-inline bool IsWordChar(int c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
 
 // Index just after the last '/' or '\' of `path`, or 0 when it has neither.
 std::size_t DirectoryEnd(const char* path, std::size_t length) {
@@ -139,7 +136,7 @@ int CBLParse::SkipLine() {
             ++line;
             return 0;
         }
-        if (c == 0xFFFF) return -1;
+        if (c == kEndOfText) return -1;
     }
     return -1;
 }
@@ -196,7 +193,7 @@ int CBLParse::ReadWord(char out[kIdentifierSize]) {
     // Word characters straight from the text: none of them is an LF, so
     // `line` stays, and the character after the word is looked at, not taken.
     std::size_t n = 0;
-    while (pos < size && IsWordChar(text[pos])) {
+    while (pos < size && ascii_is_word_char(text[pos])) {
         if (n == kIdentifierSize - 1) {
             // The 40th word character: reported as read, then put back.
             ++pos;
@@ -209,7 +206,7 @@ int CBLParse::ReadWord(char out[kIdentifierSize]) {
     }
     out[n] = 0;
     if (pos >= size) return -1;
-    if (text[pos] == 0xFFFF) {
+    if (text[pos] == kEndOfText) {
         ++pos;  // U+FFFF reads as the end value, which is not put back
         return -1;
     }
@@ -228,7 +225,7 @@ int CBLParse::ReadMember(char* member) {
     }
     int room = int(kIdentifierSize);
     c = GetChar();
-    while (IsWordChar(c)) {
+    while (ascii_is_word_char(c)) {
         if (room <= 1) {
             ReportError("word limit (%d) exceeded", int(kIdentifierSize));
             UngetChar();
@@ -252,8 +249,8 @@ int CBLParse::ReadMember(char* member) {
 // after the first hands back whole huge pages where the heap has them.
 void CBLParse::DiscardTextBefore(uint32_t index) {
     const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(text);
-    const std::uintptr_t end = (base + std::uintptr_t(index) * sizeof(wchar16)) &
-                               ~std::uintptr_t(kTextDiscardAlign - 1);
+    const std::uintptr_t end =
+        (base + std::uintptr_t(index) * sizeof(wchar16)) & ~std::uintptr_t(kTextDiscardAlign - 1);
     const std::uintptr_t from = base + std::uintptr_t(discarded) * sizeof(wchar16);
     if (end <= from) return;
     const uint32_t upto = uint32_t((end - base) / sizeof(wchar16));

@@ -55,10 +55,10 @@ public:
     CBLPARSE_PARAM* CopyWithChain() const;
 
 protected:
-    // Copy constructor of the subclasses: name copied, member 0, and the rest
-    // of the chain copied behind it.
-    CBLPARSE_PARAM(const CBLPARSE_PARAM& source, int /*chain*/);
-    void CopyRestOfChain(const CBLPARSE_PARAM& source);
+    // The subclasses' copy constructors start here: type and name copied,
+    // member 0, `next` null. One element only; CopyWithChain walks the chain.
+    // The int only tells this apart from the deleted copy constructor.
+    CBLPARSE_PARAM(const CBLPARSE_PARAM& source, int /*tag*/);
 };
 
 class CBLPARSE_INT : public CBLPARSE_PARAM {
@@ -141,5 +141,6 @@ public:
 CBLPARSE_PARAM* AppendParam(CBLPARSE_PARAM* head, CBLPARSE_PARAM* item);
 
 // A new empty copy of `source` and its chain; null when the head cannot be
-// allocated. Convenience over CopyChain for callers holding a list.
+// allocated. Convenience over CopyChain for the tests and the benchmarks, which
+// hold a list rather than a node to fill.
 CBLPARSE_KEYWORD* CopyKeywordList(const CBLPARSE_KEYWORD* source);

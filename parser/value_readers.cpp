@@ -529,7 +529,7 @@ CBLPARSE_STRING* ReadStringLiteral(CBLParse& p, int* error) {
         // the end) go through the cases below.
         while (p.pos < p.size) {
             const wchar16 plain = p.text[p.pos];
-            if (plain == '"' || plain == '\\' || plain == 0xFFFF) break;
+            if (plain == '"' || plain == '\\' || plain == kEndOfText) break;
             out[n++] = plain;
             if (plain == '\n') ++p.line;
             ++p.pos;

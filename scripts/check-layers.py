@@ -1,47 +1,63 @@
 #!/usr/bin/env python3
 """Checks the tree's layering: every quoted include is spelled from the
 project root and names a file that exists, no folder includes from a folder
-above it, and no two source files share a name.
+above it, no two source files share a name, and the table in
+docs/conventions.md is the one below.
 
 Usage: scripts/check-layers.py [ROOT]     (exit 0 when clean, 1 otherwise)
+       scripts/check-layers.py --table    (prints the table for the docs)
 
-The table below is the architecture; docs/conventions.md explains it. A folder
-may include its own files and those of the folders listed for it; the more
-specific folder wins. Tests, fuzz targets and benchmarks sit on top and may
-include anything.
+LAYERS is the architecture, bottom up, and its one home: a folder may include
+its own files and those of the folders listed for it (None: anything); the
+more specific folder wins.
 """
 import os
 import re
 import sys
 
 SUPPORT = ["support/"]
-WIN32 = SUPPORT + ["platform/win32_posix/"]
 IMPORTS = SUPPORT + ["imports/"]
 STANDIN = IMPORTS + ["platform/standins/call_trace/"]
 PARSER = IMPORTS + ["parser/"]
 
-MAY_INCLUDE = {
-    "support/": SUPPORT,
-    "platform/win32_posix/": WIN32,
-    "imports/": IMPORTS,
-    "platform/standins/call_trace/": STANDIN,
-    "platform/standins/filesystem/": STANDIN + ["platform/standins/filesystem/"],
-    "platform/standins/memdump/": STANDIN + ["platform/standins/memdump/"],
-    "platform/standins/engine/": STANDIN + ["platform/standins/engine/", "resources/"],
-    "parser/": PARSER,
-    "launcher/": PARSER + ["launcher/", "resources/"],
-    # The tool runs the parser over the file-system stand-in and sets its log.
-    "tools/": PARSER + ["tools/", "platform/standins/filesystem/"],
-    "resources/": ["resources/"],
-    "bench/": None,
-    "fuzz/": None,
-    "tests/": None,
+# (folders, what they hold, what they may include, the rest of that column)
+LAYERS = [
+    (["support/"], "byte and UTF-16 string records, code pages, the C-heap wrappers", [], ""),
+    (["platform/win32_posix/"],
+     "the Win32 subset for POSIX: `include/` (`<windows.h>`, `<shlobj.h>`), `src/`", SUPPORT, ""),
+    (["imports/"], "the interfaces of the three imported libraries: engine, file system and log "
+     "(with the log switch of `filesystem_log_api.h`), crash dump", IMPORTS, ", `<windows.h>`"),
+    (["platform/standins/call_trace/"], "the call-line format the stand-ins' traces share", STANDIN, ""),
+    (["platform/standins/filesystem/"], "the file-system and log stand-in", STANDIN, ""),
+    (["platform/standins/memdump/"], "the crash-dump stand-in (startup-problem collector)", STANDIN, ""),
+    (["platform/standins/engine/"], "the demo engine; `*_win32.cpp` are its real-Windows parts",
+     STANDIN + ["resources/"], ""),
+    (["parser/"], "`CBLParse`, the tree (`parse_tree`), its binary form and reader", PARSER, ""),
+    (["launcher/"], "`WinMain` and the boot steps", PARSER + ["resources/"], ""),
+    (["tools/"], "`cblparse`, the parser's command-line front end", PARSER, ""),
+    (["resources/"], "the Windows program's resources (`resource_ids.h`: plain macros)", [], ""),
+    (["tests/", "fuzz/", "bench/"], "tests (mirroring the tree), libFuzzer targets, benchmarks", None, ""),
     # Built against an installed copy: only what the install puts in a prefix.
-    "examples/": PARSER,
-}
-
+    (["examples/"], "programs built against an installed parser", PARSER, ", their installed copies"),
+]
+MAY_INCLUDE = {f: (None if allowed is None else allowed + [f])
+               for folders, _, allowed, _ in LAYERS for f in folders}
+DOC = "docs/conventions.md"
+DOC_TABLE = re.compile(r"<!-- layers: .*? -->\n(.*?)<!-- end of layers -->", re.S)
 SOURCE_ENDINGS = (".cpp", ".h")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def table():
+    rows = ["| Folder | Holds | May include |", "|---|---|---|"]
+    for folders, holds, allowed, note in LAYERS:
+        names = ", ".join(f"`{f}`" for f in folders)
+        if allowed is None:
+            may = "anything"
+        else:
+            may = ", ".join(f"`{f}`" for f in allowed if f not in folders) + note
+        rows.append(f"| {names} | {holds} | {may or '—'} |")
+    return "\n".join(rows) + "\n"
 
 
 def folder_rule(path):
@@ -53,6 +69,9 @@ def folder_rule(path):
 
 
 def main():
+    if sys.argv[1:] == ["--table"]:
+        sys.stdout.write(table())
+        return 0
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else ".")
     sources = []
     for top in MAY_INCLUDE:
@@ -80,6 +99,10 @@ def main():
     for name, paths in sorted(by_name.items()):
         if len(paths) > 1:
             problems.append(f"{name} names more than one source file: {', '.join(paths)}")
+    with open(os.path.join(root, DOC), encoding="utf-8") as f:
+        documented = DOC_TABLE.search(f.read())
+    if not documented or documented.group(1) != table():
+        problems.append(f"{DOC}: the layer table is not scripts/check-layers.py --table")
     for p in problems:
         print(p)
     print(f"check-layers: {len(sources)} files, {len(problems)} problem(s)")

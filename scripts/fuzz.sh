@@ -8,12 +8,12 @@
 #                 one after another: scripts/fuzz.sh 3600 parse
 #   HM_FUZZ_JOBS=N   fuzz each target with N processes at once (long runs)
 #
-# Targets: parse, binary_reader, strings, command_line, registry, zip_archive,
-# decode
-# (fuzz/<target>_fuzz.cpp). Build folder: build/fuzz. The corpus each run
-# grows is kept in build/fuzz/corpus/<target>; seeds are made afresh from the
-# sample scripts, the test fixtures and the language reference's examples
-# into build/fuzz/seeds/<target>. Committed inputs: fuzz/corpus/<target>.
+# Targets: every hm_fuzz_target of fuzz/CMakeLists.txt (fuzz/<target>_fuzz.cpp),
+# as CMake lists them in build/fuzz/fuzz/targets.txt. Build folder: build/fuzz.
+# The corpus each run grows is kept in build/fuzz/corpus/<target>; seeds are
+# made afresh from the sample scripts, the test fixtures and the language
+# reference's examples into build/fuzz/seeds/<target>. Committed inputs:
+# fuzz/corpus/<target>.
 #
 # A crash or hang stops the script with status 1 and leaves the input in
 # build/fuzz/artifacts/<target>/. Make it small (fuzz_<target> -minimize_crash=1
@@ -24,16 +24,15 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-12}
 shift || true
-all_targets=(parse binary_reader strings command_line registry zip_archive decode)
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 jobs=${HM_FUZZ_JOBS:-1}
 
 bash scripts/ensure-packages.sh build fuzz
 
 build=build/fuzz
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}" cblparse >/dev/null
+[ ${#targets[@]} -eq 0 ] && mapfile -t targets <"$build/fuzz/targets.txt"
+cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}" cblparse fuzz_doc_seeds >/dev/null
 
 # ---- seeds ----
 
@@ -66,19 +65,8 @@ for dir in sample/scripts sample/HM/Data sample/Engine/Data tests/tools/fixtures
     done < <(cd "$dir" && find . -name '*.ini' | sed 's|^\./||' | sort)
 done
 
-# The reference's examples: a block marked `cbl` is a script, one marked
-# `cbl file=NAME` an extra file for the next script.
-awk -v out="$seeds/parse/doc" '
-    /^```cbl/ { inside = 1; body = ""; file = ""
-                if (match($0, /file=[^ ]+/)) file = substr($0, RSTART + 5, RLENGTH - 5)
-                next }
-    inside && /^```$/ {
-        inside = 0
-        if (file != "") { extra = extra "\n@@@ " file "\n" body; next }
-        name = out (++count); printf "%s%s", body, extra > name; close(name); extra = ""
-        next }
-    inside { body = body $0 "\n" }
-' docs/script-language.md
+# The reference's examples, read as the doc-example tests read them.
+"$build/fuzz/fuzz_doc_seeds" docs/script-language.md "$seeds/parse/doc"
 
 # ---- replay, then fuzz ----
 

@@ -1,7 +1,13 @@
-// ascii.h - case rules of script names and configuration keys: only A-Z and
-// a-z are told apart from each other, whatever the locale; every other byte
-// compares as it is.
+// ascii.h - the characters of script names, and the case rules of names and
+// configuration keys: only A-Z and a-z are told apart from each other,
+// whatever the locale; every other byte compares as it is.
 #pragma once
+
+// A character of a name (a keyword, a constant, a variable): A-Z, a-z, 0-9
+// and '_', whatever the locale. Takes a byte or a UTF-16 unit.
+inline bool ascii_is_word_char(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
 
 inline char ascii_lower(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;

@@ -13,6 +13,7 @@
 
 #include "support/heap.h"
 #include "support/support_limits.h"
+#include "support/unicode.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -34,8 +35,6 @@ std::size_t utf16_to_ansi(const wchar16* in, std::size_t count, char* out, std::
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
 // Decodes one UTF-8 sequence at in[i]; invalid or truncated input gives
 // U+FFFD for one byte, so decoding always advances.
 inline char32_t decode_one(const unsigned char* in, std::size_t count, std::size_t& i) {
@@ -44,7 +43,7 @@ inline char32_t decode_one(const unsigned char* in, std::size_t count, std::size
     char32_t cp, min;
     if (b0 < 0xC2) {
         ++i;
-        return kReplacement;  // continuation byte or overlong 2-byte lead
+        return kReplacementCharacter;  // continuation byte or overlong 2-byte lead
     } else if (b0 < 0xE0) {
         extra = 1, cp = b0 & 0x1F, min = 0x80;
     } else if (b0 < 0xF0) {
@@ -53,19 +52,19 @@ inline char32_t decode_one(const unsigned char* in, std::size_t count, std::size
         extra = 3, cp = b0 & 0x07, min = 0x10000;
     } else {
         ++i;
-        return kReplacement;
+        return kReplacementCharacter;
     }
     std::size_t j = i + 1;
     for (int k = 0; k < extra; ++k, ++j) {
         if (j >= count || (in[j] & 0xC0) != 0x80) {
             ++i;
-            return kReplacement;
+            return kReplacementCharacter;
         }
         cp = (cp << 6) | (in[j] & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    if (cp < min || cp > 0x10FFFF || is_surrogate(cp)) {
         ++i;
-        return kReplacement;
+        return kReplacementCharacter;
     }
     i = j;
     return cp;
@@ -124,8 +123,8 @@ std::size_t ansi_to_utf16(const char* in_chars, std::size_t count, wchar16* out,
         if (out) {
             if (produced + units > room) break;
             if (units == 2) {
-                out[produced] = wchar16(0xD800 + ((cp - 0x10000) >> 10));
-                out[produced + 1] = wchar16(0xDC00 + ((cp - 0x10000) & 0x3FF));
+                out[produced] = wchar16(high_surrogate_of(cp));
+                out[produced + 1] = wchar16(low_surrogate_of(cp));
             } else {
                 out[produced] = wchar16(cp);
             }
@@ -147,30 +146,14 @@ std::size_t utf16_to_ansi(const wchar16* in, std::size_t count, char* out, std::
             ++produced;
             continue;
         }
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < count && in[i + 1] >= 0xDC00 &&
-            in[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+        if (is_high_surrogate(cp) && i + 1 < count && is_low_surrogate(in[i + 1])) {
+            cp = combine_surrogates(cp, in[i + 1]);
             ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+        } else if (is_surrogate(cp)) {
             cp = '?';  // unpaired surrogate
         }
         unsigned char buf[4];
-        std::size_t n;
-        if (cp < 0x80) {
-            buf[0] = static_cast<unsigned char>(cp), n = 1;
-        } else if (cp < 0x800) {
-            buf[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
-            buf[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F)), n = 2;
-        } else if (cp < 0x10000) {
-            buf[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
-            buf[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-            buf[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F)), n = 3;
-        } else {
-            buf[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
-            buf[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
-            buf[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-            buf[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F)), n = 4;
-        }
+        const std::size_t n = encode_utf8(cp, buf);
         if (out) {
             if (produced + n > room) break;
             std::memcpy(out + produced, buf, n);

@@ -18,9 +18,9 @@
 #endif
 
 #include "imports/filesystem_api.h"
+#include "imports/filesystem_log_api.h"
 #include "parser/binary_reader.h"
 #include "parser/cblparse.h"
-#include "platform/standins/filesystem/log_control.h"
 #include "tools/cblparse_limits.h"
 #include "tools/cblparse_options.h"
 #include "tools/folder_check.h"

@@ -7,17 +7,15 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "support/ascii.h"
 
-bool IsWordChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
+namespace {
 
 // A name the script can write after '%': what the parser's word reader accepts.
 bool IsVariableName(const std::string& name) {
     if (name.empty() || name.size() >= kIdentifierSize) return false;
     for (char c : name) {
-        if (!IsWordChar(c)) return false;
+        if (!ascii_is_word_char(c)) return false;
     }
     return true;
 }
@@ -80,7 +78,7 @@ bool AddVariable(const std::string& option, const std::string& argument, Variabl
         const std::size_t dot = name.find('.');
         if (dot != std::string::npos) {
             const std::string suffix = name.substr(dot + 1);
-            if (suffix.size() != 1 || !IsWordChar(suffix[0])) {
+            if (suffix.size() != 1 || !ascii_is_word_char(suffix[0])) {
                 *problem = "--float member must be one letter, digit or '_': '" + name + "'";
                 return false;
             }
@@ -265,8 +263,9 @@ value is {"type", "value"}, with "variable" and "member" when it has them.
 Floats read back to the same bits; NaN and the infinities are the strings
 "nan", "inf" and "-inf". An empty tree is []. docs/cblparse-json.md has it all.
 
-Binary form: it holds no member codes, and an empty string is written as no
-text; a tree read back with --read-binary shows /* %NAME */ for /* %NAME.M */.
+Binary form: it holds no member codes, and a string without text is written
+as an empty one; a tree read back with --read-binary shows /* %NAME */ for
+/* %NAME.M */.
 
 Messages: every piece the parser logs on 'ERRR' (errors, warnings, and the
 final "Parser: cant parse file" line) and, with --debug, on 'CLOG' (the include

@@ -9,46 +9,26 @@
 #include <vector>
 
 #include "support/code_page.h"
+#include "support/unicode.h"
 #include "tools/cblparse_limits.h"
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
 constexpr std::size_t kIndentStep = 2;
-
-bool IsHighSurrogate(char32_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool IsLowSurrogate(char32_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
 
 // The code point that starts at units[*i]; moves *i past it. A surrogate
 // without its partner gives U+FFFD.
 char32_t NextCodePoint(const std::vector<wchar16>& units, std::size_t* i) {
     const char32_t first = units[(*i)++];
-    if (IsHighSurrogate(first) && *i < units.size() && IsLowSurrogate(units[*i])) {
-        return 0x10000 + ((first - 0xD800) << 10) + (char32_t(units[(*i)++]) - 0xDC00);
+    if (is_high_surrogate(first) && *i < units.size() && is_low_surrogate(units[*i])) {
+        return combine_surrogates(first, units[(*i)++]);
     }
-    return IsHighSurrogate(first) || IsLowSurrogate(first) ? kReplacement : first;
+    return is_surrogate(first) ? kReplacementCharacter : first;
 }
 
 void AppendUtf8(char32_t cp, std::string* out) {
-    if (cp < 0x80) {
-        *out += char(cp);
-    } else if (cp < 0x800) {
-        *out += char(0xC0 | (cp >> 6));
-        *out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *out += char(0xE0 | (cp >> 12));
-        *out += char(0x80 | ((cp >> 6) & 0x3F));
-        *out += char(0x80 | (cp & 0x3F));
-    } else {
-        *out += char(0xF0 | (cp >> 18));
-        *out += char(0x80 | ((cp >> 12) & 0x3F));
-        *out += char(0x80 | ((cp >> 6) & 0x3F));
-        *out += char(0x80 | (cp & 0x3F));
-    }
+    unsigned char bytes[4];
+    out->append(reinterpret_cast<const char*>(bytes), encode_utf8(cp, bytes));
 }
 
 // One code point of a JSON string: the short escapes where JSON has them,

@@ -133,6 +133,22 @@ TEST(BinaryReader, EmptyInputsReadAsTheEmptyList) {
     }
 }
 
+// A zero-length string reads as the empty text, in both forms: scripts write
+// "" far more often than a tree holds a string without text.
+TEST(BinaryReader, ZeroLengthStringReadsAsTheEmptyText) {
+    const Bytes in = Hex("10000000 01000000 73 02000000 00000000 00000000 FFFFFFFF");
+    BinaryReadResult r = ReadBinary(in.data(), in.size());
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_NE(r.list, nullptr);
+    ASSERT_NE(r.list->params, nullptr);
+    const auto* s = static_cast<const CBLPARSE_STRING*>(r.list->params);
+    ASSERT_NE(s->value, nullptr);
+    ASSERT_NE(s->wvalue, nullptr);
+    EXPECT_STREQ(s->value, "");
+    EXPECT_EQ(s->wvalue[0], 0);
+    delete r.list;
+}
+
 TEST(BinaryReader, RejectsMalformedStreams) {
     struct Bad {
         const char* what;

@@ -2,6 +2,7 @@
 // including parsers and the startup-problem collector.
 #include <gtest/gtest.h>
 
+#include "tests/common/expected_text.h"
 #include "tests/parser/script_fixture.h"
 
 namespace script_test {
@@ -143,11 +144,7 @@ TEST_P(LongLineTest, ExcerptFitsItsBuffer) {
     EXPECT_EQ(capture.text(), Report("m", "l.ini", 2, c.excerpt));
 }
 
-std::string Repeat(const std::string& unit, std::size_t n) {
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i) s += unit;
-    return s;
-}
+using expected_text::Repeat;
 
 const std::string kClef = "\xF0\x9D\x84\x9E";  // one character, two UTF-16 units, 4 bytes
 

@@ -38,20 +38,11 @@ using tree_text::RenderTree;
 
 // ---- owners ----
 
-struct KeywordDeleter {
-    void operator()(CBLPARSE_KEYWORD* k) const { delete k; }
-};
-using KeywordPtr = std::unique_ptr<CBLPARSE_KEYWORD, KeywordDeleter>;
-
-struct ParamDeleter {
-    void operator()(CBLPARSE_PARAM* p) const { delete p; }
-};
-using ParamPtr = std::unique_ptr<CBLPARSE_PARAM, ParamDeleter>;
-
-struct ParserDeleter {
-    void operator()(CBLParse* p) const { delete p; }
-};
-using ParserPtr = std::unique_ptr<CBLParse, ParserDeleter>;
+// std::default_delete is right for all three: `delete` takes the object back
+// to the C heap through its class's operator delete.
+using KeywordPtr = std::unique_ptr<CBLPARSE_KEYWORD>;
+using ParamPtr = std::unique_ptr<CBLPARSE_PARAM>;
+using ParserPtr = std::unique_ptr<CBLParse>;
 
 // ---- files ----
 

@@ -2,8 +2,9 @@
 // nesting bound with the stack one level uses, and out of memory anywhere.
 #include <gtest/gtest.h>
 
-#include "tests/parser/script_fixture.h"
 #include "support/heap.h"
+#include "tests/common/expected_text.h"
+#include "tests/parser/script_fixture.h"
 
 namespace script_test {
 namespace {
@@ -128,12 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- nesting ----
 
-std::string Repeat(const std::string& unit, std::size_t n) {
-    std::string s;
-    s.reserve(unit.size() * n);
-    for (std::size_t i = 0; i < n; ++i) s += unit;
-    return s;
-}
+using expected_text::Repeat;
 
 // The tree of `levels` nested "k()" nodes.
 std::string NestedTree(int levels) {
@@ -252,8 +248,8 @@ TEST_F(ScriptTest, ReadTextHandedBackChangesNothing) {
     EXPECT_EQ(RenderTree(result.get()), tree);
     // The line is longer than the buffer: the excerpt is the 8191 characters
     // up to the error.
-    EXPECT_EQ(capture.text(), Report("unknown keyword bad", "big.ini", 1002,
-                                     last.substr(last.size() - 8191)));
+    EXPECT_EQ(capture.text(),
+              Report("unknown keyword bad", "big.ini", 1002, last.substr(last.size() - 8191)));
 }
 
 // ---- out of memory ----

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/expected_text.h"
+#include "tests/common/posix_message_box.h"
 #include "tests/launcher/e2e/expected_trace.h"
 #include "tests/launcher/e2e/game_tree.h"
 #include "tests/launcher/e2e/launcher_runner.h"
@@ -40,19 +42,8 @@ Lines DefaultRun(const Sandbox& box, const std::vector<std::string>& args,
                 ShutdownLines()});
 }
 
-// A message box as the POSIX layer writes it to standard error.
-std::string Box(const std::string& caption, const std::string& text, const char* buttons,
-                const char* icon, const char* answer) {
-    return "==== " + caption + " ====\n" + text + "\n==== buttons: " + buttons + ", icon: " + icon +
-           "; answer: " + answer + " ====\n";
-}
-
-std::string Repeat(const std::string& piece, std::size_t times) {
-    std::string out;
-    out.reserve(piece.size() * times);
-    for (std::size_t i = 0; i < times; ++i) out += piece;
-    return out;
-}
+using expected_text::Box;
+using expected_text::Repeat;
 
 // ---- the command line ----
 
@@ -124,9 +115,7 @@ TEST(LauncherInput, OptionValuesPastTheirBuffersAreRefusedWhole) {
         std::vector<std::string> args = {"-frames=1", "--wd"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const Result r = RunLauncher(box, {args});
-        std::string logged = c.logged;
-        if (const std::size_t at = logged.find("{T}"); at != std::string::npos)
-            logged.replace(at, 3, box.root());
+        const std::string logged = expected_text::Fill(c.logged, "{T}", box.root());
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_THAT(r.log, HasSubstr(logged));
         ASSERT_FALSE(r.calls.empty());
@@ -191,12 +180,8 @@ constexpr const char* kDefaultText =
     "You have insufficient disk space on drive {W}\nPlease free up 200 MB of disk space and run "
     "this game again.";
 
-std::string Fill(std::string text, const Sandbox& box, const std::string& write_dir = "") {
-    for (std::size_t at; (at = text.find("{W}")) != std::string::npos;)
-        text.replace(at, 3, write_dir);
-    for (std::size_t at; (at = text.find("{T}")) != std::string::npos;)
-        text.replace(at, 3, box.root());
-    return text;
+std::string Fill(const std::string& text, const Sandbox& box, const std::string& write_dir = "") {
+    return expected_text::Fill(expected_text::Fill(text, "{W}", write_dir), "{T}", box.root());
 }
 
 TEST(LauncherInput, RegistryFilesMalformedHugeOrWithValuesPastTheirBuffers) {

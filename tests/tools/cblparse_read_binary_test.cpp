@@ -16,15 +16,13 @@
 namespace tool_test {
 namespace {
 
-// What the binary form does not hold: a float's member code, and the
-// difference between an empty string and none.
+// What the binary form does not hold: a float's member code. (A string
+// without text reads back as an empty one; scripts make no such string.)
 std::string WithoutMembers(const std::string& printed) {
     return std::regex_replace(printed, std::regex(R"(( /\* %\w+)\.\w( \*/))"), "$1$2");
 }
 std::string WithoutMembersJson(const std::string& json) {
-    const std::string no_members = std::regex_replace(json, std::regex(R"(, "member": "\w")"), "");
-    return std::regex_replace(no_members, std::regex(R"("type": "string", "value": "")"),
-                              R"("type": "string", "value": null)");
+    return std::regex_replace(json, std::regex(R"(, "member": "\w")"), "");
 }
 
 TEST(CblparseReadBinary, DumpsPrintAndWriteAsTheirScripts) {
@@ -138,8 +136,7 @@ TEST_F(CblparseHostileDump, MalformedDumpsExitOne) {
         {"an unknown tag after a name", Bytes().Word(kKeyword).Text("k").Word(7).data,
          "unknown tag", 13},
         {"an unknown tag after a value",
-         Bytes().Word(kKeyword).Text("k").Word(0).Word(5).Word(0).Word(99).data, "unknown tag",
-         25},
+         Bytes().Word(kKeyword).Text("k").Word(0).Word(5).Word(0).Word(99).data, "unknown tag", 25},
         {"a name of 40 bytes", Bytes().Word(kKeyword).Text(name39 + "n").Word(kEnd).data,
          "text longer than its field", 8},
         {"a negative length", Bytes().Word(kKeyword).Word(-2).data, "negative text length", 8},
@@ -193,7 +190,8 @@ TEST_F(CblparseHostileDump, DeepestNestingPrints) {
         json += "\n  " + indent + R"({"name": "k", "params": [], "children": [)";
     }
     json += "]}";
-    for (int depth = kDeepest; depth > 0; --depth) json += "\n" + std::string(depth * 2, ' ') + "]}";
+    for (int depth = kDeepest; depth > 0; --depth)
+        json += "\n" + std::string(depth * 2, ' ') + "]}";
     json += "\n]\n";
     ToolRun run = RunTool({"--read-binary", "deep.bin"}, temp_.path());
     EXPECT_EQ(run.status, 0);

@@ -8,9 +8,10 @@
 // for the next example. The blocks marked `output` and `errors` that follow an
 // example are its expected standard output and standard error (each empty when
 // absent; at least one must be there).
+//
+// No test framework here: the fuzz seeds (fuzz/doc_seeds_main.cpp) are read
+// with the same reader.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <optional>
@@ -40,10 +41,14 @@ inline std::vector<std::string> SplitBlanks(const std::string& text) {
     return words;
 }
 
-// Reads the examples; a malformed document is a test failure.
-inline std::vector<Example> ReadExamples(const std::string& path) {
+// Reads the examples; every fault of the document is added to `problems`.
+inline std::vector<Example> ReadExamples(const std::string& path,
+                                         std::vector<std::string>* problems) {
+    const auto check = [problems](bool ok, const std::string& what) {
+        if (!ok) problems->push_back(what);
+    };
     std::ifstream in(path);
-    EXPECT_TRUE(in) << "cannot read " << path;
+    check(bool(in), "cannot read " + path);
     std::vector<Example> examples;
     std::vector<std::pair<std::string, std::string>> pending_files;
     std::string line;
@@ -63,7 +68,7 @@ inline std::vector<Example> ReadExamples(const std::string& path) {
             }
             body += line + "\n";
         }
-        EXPECT_TRUE(closed) << "block at line " << start << " is not closed";
+        check(closed, "block at line " + std::to_string(start) + " is not closed");
         const std::vector<std::string> words = SplitBlanks(info);
         if (words.empty()) continue;
         if (words[0] == "cbl") {
@@ -80,15 +85,17 @@ inline std::vector<Example> ReadExamples(const std::string& path) {
             if (args_at != std::string::npos) example.args = SplitBlanks(info.substr(args_at + 5));
             examples.push_back(std::move(example));
         } else if (words[0] == "output" || words[0] == "errors") {
-            EXPECT_FALSE(examples.empty()) << "result block at line " << start << " has no script";
+            check(!examples.empty(),
+                  "result block at line " + std::to_string(start) + " has no script");
             if (examples.empty()) continue;
             std::optional<std::string>& slot =
                 words[0] == "output" ? examples.back().out : examples.back().err;
-            EXPECT_FALSE(slot.has_value()) << "second " << words[0] << " block at line " << start;
+            check(!slot.has_value(),
+                  "second " + words[0] + " block at line " + std::to_string(start));
             slot = body;
         }
     }
-    EXPECT_TRUE(pending_files.empty()) << "file blocks without an example at the end";
+    check(pending_files.empty(), "file blocks without an example at the end");
     return examples;
 }
 

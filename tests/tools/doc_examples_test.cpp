@@ -15,7 +15,9 @@ namespace tool_test {
 namespace {
 
 TEST(LanguageReference, EveryExampleGivesItsDocumentedResult) {
-    const std::vector<Example> examples = ReadExamples(LANGUAGE_DOC_PATH);
+    std::vector<std::string> problems;
+    const std::vector<Example> examples = ReadExamples(LANGUAGE_DOC_PATH, &problems);
+    EXPECT_EQ(problems, std::vector<std::string>{});
     // The reference walks through the whole language; far fewer examples
     // would mean that the extraction is broken.
     EXPECT_GE(examples.size(), 20u);

@@ -27,10 +27,7 @@
 
 namespace tool_test {
 
-struct TreeDeleter {
-    void operator()(CBLPARSE_KEYWORD* tree) const { delete tree; }
-};
-using Tree = std::unique_ptr<CBLPARSE_KEYWORD, TreeDeleter>;
+using Tree = std::unique_ptr<CBLPARSE_KEYWORD>;
 
 struct JsonTree {
     Tree tree;            // null for the empty document too: see `problem`
@@ -191,10 +188,12 @@ inline JsonTree ReadJsonTree(const std::string& json) {
     }
     std::string lines;
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) lines.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        lines.append(buffer, n);
     const int status = pclose(pipe);
     if (status != 0) {
-        result.problem = "json_tree.py refused the document (status " + std::to_string(status) + ")";
+        result.problem =
+            "json_tree.py refused the document (status " + std::to_string(status) + ")";
     } else if (!json_tree_detail::Rebuild(lines, &result.tree)) {
         result.problem = "cannot rebuild the tree from:\n" + lines;
     }

@@ -10,6 +10,8 @@
 // that each test chooses the form.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -65,7 +67,10 @@ public:
               "player=Ada"},
              "tuning.ini"},
         };
-        for (const Example& example : ReadExamples(LANGUAGE_DOC_PATH)) {
+        std::vector<std::string> problems;
+        const std::vector<Example> examples = ReadExamples(LANGUAGE_DOC_PATH, &problems);
+        for (const std::string& problem : problems) ADD_FAILURE() << problem;
+        for (const Example& example : examples) {
             auto folder = std::make_unique<test_files::TempDir>("cblparse_case");
             WriteExample(example, *folder);
             std::vector<std::string> args = example.args;

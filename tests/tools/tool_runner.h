@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/read_file.h"
+
 namespace tool_test {
 
 struct ToolRun {
@@ -73,11 +75,6 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& 
     return run;
 }
 
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_files::ReadFile;
 
 }  // namespace tool_test

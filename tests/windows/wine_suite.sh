@@ -105,27 +105,42 @@ expect_box() {
     [ "$got" = "00000000|\"$2\"|\"$3\"|$4" ] || fail "$1: message box $got, wanted \"$2\" \"$3\" $4"
 }
 
-# The rows of the data-source table for base B, game G and extra folder P.
-sources() {
-    local b=$1 g=$2 p=${3:-} i
-    for i in $(seq 0 63); do echo "fs::add_source(\"$b$g/data$i.pak\", 1)"; done
-    echo "fs::add_source(\"$b$g/Data\", 7)"
-    echo "fs::add_source(\"$b${g}_temp/Data\", 5)"
-    [ -n "$p" ] && echo "fs::add_source(\"$b$p/Data\", 7)"
-    echo "fs::add_source(\"${b}Engine/Data\", 7)"
-    for i in $(seq 0 63); do echo "fs::add_source(\"$b$g/data$i.mpak\", 35)"; done
+# The expected trace's parts, shared with the Linux end-to-end tests.
+TRACE_PARTS="$(dirname "$0")/../launcher/e2e/expected_trace.txt"
+
+# trace_part PART KEY=VALUE...: the lines of one part of expected_trace.txt
+# with its placeholders filled (the file says what each stands for).
+trace_part() {
+    local part=$1 line kv n archives
+    shift
+    archives=$(sed -n 's/^archives: //p' "$TRACE_PARTS")
+    sed -n "/^\[$part\]\$/,/^\[/{/^\[/d;/^\$/d;p}" "$TRACE_PARTS" | while IFS= read -r line; do
+        for kv in "$@"; do
+            [ "${kv%%=*}" = P ] && [ -z "${kv#*=}" ] && continue
+            line=${line//"{${kv%%=*}}"/"${kv#*=}"}
+        done
+        [[ $line == *"{P}"* ]] && continue  # no extra folder
+        if [[ $line == *"{N}"* ]]; then
+            for ((n = 0; n < archives; n++)); do printf '%s\n' "${line//"{N}"/$n}"; done
+        else
+            printf '%s\n' "$line"
+        fi
+    done
 }
 
 # The trace from the version check to the last data source of the table.
 boot_head() {  # WRITE_DIR MODE BASE GAME [EXTRA]
-    echo 'GetEngineDllVersion()'
-    echo 'ShowSplashscreen(instance, 159, 160, icon)'
-    echo "fs::init(\"$1\", $2, \"out/cache\", false, true)"
-    sources "$3" "$4" "${5:-}"
+    trace_part start I=icon "W=$1" "M=$2"
+    trace_part sources "B=$3" "G=$4" "P=${5:-}"
+}
+
+# Steps 13 to 16 for the class "Game": LIBRARY PDB GAME ARGUMENTS.
+game_lines() {
+    trace_part game "D=$1" "F=$2" C=Game "G=$3" "A=$4" I=icon
 }
 
 teardown() {
-    printf '%s\n' 'DestroyGame()' 'UninitializeGameScript()' 'CrashClose()' 'fs::shutdown()'
+    trace_part shutdown
 }
 
 reset_registry() {
@@ -174,10 +189,7 @@ case_boot_order() {
     expect_code boot 7
     {
         boot_head "${b}HM\\out" 5 "$b" HM
-        echo "InitializeGameScript(instance, \"$exe_dir\", false)"
-        echo 'CreateGame("Game", instance, 1, "HM")'
-        echo 'HideSplashscreen()'
-        echo 'IGame::Initialize("--wd -frames=3 -exit=7", 10, icon, 0, 0)'
+        game_lines "$exe_dir" false HM "--wd -frames=3 -exit=7"
         printf '%s\n' 'IGame::OnPaint()' 'IGame::OnPaint()' 'IGame::OnPaint()'
         echo 'PostQuitMessage(7)'
         teardown
@@ -300,10 +312,7 @@ case_sources() {
     {
         boot_head 'C:\Game\Demo\out' 5 'C:\Game\' Demo Extra
         echo 'Net::Repl::RunTest()'
-        echo "InitializeGameScript(instance, \"$exe_dir\", false)"
-        echo 'CreateGame("Game", instance, 1, "Demo")'
-        echo 'HideSplashscreen()'
-        echo "IGame::Initialize(\"-game_dir=C:\\Game\\ gn=Demo pre=Extra x/repltestx -frames=0\", 10, icon, 0, 0)"
+        game_lines "$exe_dir" false Demo '-game_dir=C:\Game\ gn=Demo pre=Extra x/repltestx -frames=0'
         echo 'PostQuitMessage(0)'
         teardown
     } >"$work/game_dir.want"
@@ -363,13 +372,9 @@ EOF
         # The text reaches the launcher in the ANSI code page, 1252 here:
         # É is C9 and € is 80 there.
         for l in EN DE $'\xc9N\x80'; do
-            echo "fs::add_source(\"C:\\HMGame\\HM\\Data$l.pak\", 1)"
-            echo "fs::add_source(\"C:\\HMGame\\HM\\Data$l\", 1)"
+            trace_part locale 'B=C:\HMGame\' G=HM "L=$l"
         done
-        echo "InitializeGameScript(instance, \"${exe_dir}bin64/game.dll\", true)"
-        echo 'CreateGame("Game", instance, 1, "HM")'
-        echo 'HideSplashscreen()'
-        echo "IGame::Initialize(\"-game_dir=C:\\HMGame\\ -frames=0\", 10, icon, 0, 0)"
+        game_lines "${exe_dir}bin64/game.dll" true HM '-game_dir=C:\HMGame\ -frames=0'
         echo 'PostQuitMessage(0)'
         teardown
     } >"$work/config.want"
@@ -439,12 +444,8 @@ case_ansi_dir() {
         {
             boot_head "${b}HM\\out" 5 "$b" HM
             echo 'CrashShowMessageBox(true)'
-            echo "fs::add_source(\"${b}HM\\DataEN.pak\", 1)"
-            echo "fs::add_source(\"${b}HM\\DataEN\", 1)"
-            echo "InitializeGameScript(instance, \"${exe_dir}game.dll\", true)"
-            echo 'CreateGame("Game", instance, 1, "HM")'
-            echo 'HideSplashscreen()'
-            echo "IGame::Initialize(\"$args\", 10, icon, 0, 0)"
+            trace_part locale "B=$b" G=HM L=EN
+            game_lines "${exe_dir}game.dll" true HM "$args"
             echo 'PostQuitMessage(0)'
             teardown
         } >"$work/ansi$run.want"

@@ -11,10 +11,6 @@ namespace fs_limits {
 // the parser's text + scratch copies stay well inside 32-bit sizes.
 constexpr std::size_t kMaxScriptBytes = std::size_t(256) << 20;
 
-// Longest text root_path hands back: a string record counts in 32 bits, and
-// its block holds the text and one more unit for the NUL.
-constexpr std::size_t kMaxRootPathLength = 0xFFFFFFFEu;
-
 // Most entries an archive's directory may hold: the 16-bit count of the zip
 // end record (its all-ones value is also what the zip64 form writes there).
 // The index keeps each entry's name twice, as stored (for messages) and as
@@ -38,9 +34,12 @@ constexpr std::size_t kMaxArchiveEntryBytes = kMaxScriptBytes;
 // (packed + 1) times this cannot be true, and is refused before allocating.
 constexpr std::size_t kMaxDeflateRatio = 1032;
 
-// How far back from the end the zip end record may start: its own 22 bytes
+// The zip end record's size without its comment, fixed by the format.
+constexpr std::size_t kZipEndRecordBytes = 22;
+
+// How far back from the end the zip end record may start: the record itself
 // and the longest comment its 16-bit length can count.
-constexpr std::size_t kMaxArchiveTailBytes = 22 + 0xFFFF;
+constexpr std::size_t kMaxArchiveTailBytes = kZipEndRecordBytes + 0xFFFF;
 
 // Packed bytes read from the disk per step while inflating an entry.
 constexpr std::size_t kArchiveReadChunkBytes = std::size_t(64) << 10;

@@ -13,6 +13,7 @@
 #include "platform/standins/filesystem/streamed_text.h"
 #include "platform/standins/filesystem/trace.h"
 #include "support/heap.h"
+#include "support/support_limits.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ const string_base root_path(const char* file_name) {
         // Rooted names already hold their root; the rest are kept as given.
         rooted = file_name;
     }
-    if (rooted.size() > fs_limits::kMaxRootPathLength) return result;
+    if (rooted.size() > kMaxRecordLength) return result;  // the record could not count it
     auto* block = static_cast<char*>(heap_alloc(rooted.size() + 1));
     if (!block) return result;  // out of memory: the empty record
     std::memcpy(block, rooted.c_str(), rooted.size() + 1);

@@ -1,5 +1,5 @@
-// log_control.h - the stand-in log's own controls (not part of the imported
-// interface): which channels are on and where the pieces go.
+// log_control.h - the stand-in log's own controls: its defaults, the switch
+// it exports (imports/filesystem_log_api.h) and a capture for tests.
 //
 // Defaults: 'ERRR' is always on; other channels are off unless named in the
 // environment variable CLOG_CHANNELS (comma-separated codes, e.g.
@@ -7,23 +7,19 @@
 // CLOG_FILE, else to standard error.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "imports/filesystem_api.h"
+#include "imports/filesystem_log_api.h"
 
 namespace fs_log {
 
 // Four-character code as a channel number: channel("ERRR") == 0x45525252.
+// For tests, which name channels that imports/filesystem_api.h does not.
 constexpr unsigned channel(const char (&code)[5]) {
     return (unsigned(uint8_t(code[0])) << 24) | (unsigned(uint8_t(code[1])) << 16) |
            (unsigned(uint8_t(code[2])) << 8) | unsigned(uint8_t(code[3]));
 }
-
-// Switches a channel on or off ('ERRR' cannot be switched off).
-HM_FS_API void set_channel(unsigned channel, bool on);
-// Sends the pieces to `stream` (not owned); null goes back to the default.
-HM_FS_API void set_stream(FILE* stream);
 
 // Collects every piece written while it lives, instead of writing it out.
 // Captures do not nest. For tests.

@@ -22,7 +22,6 @@ constexpr std::uint32_t kCentralSignature = 0x02014b50;
 constexpr std::uint32_t kLocalSignature = 0x04034b50;
 constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
 constexpr std::size_t kZip64LocatorBytes = 20;
-constexpr std::size_t kEndBytes = 22;
 constexpr std::size_t kCentralBytes = 46;
 constexpr std::size_t kLocalBytes = 30;
 constexpr std::uint16_t kFlagEncrypted = 0x0001;
@@ -79,10 +78,10 @@ const char* unsafe_name(std::string_view name) {
 
 // Finds the end record: the last signature whose comment reaches exactly to
 // the end of the file.
-bool find_end_record(const ZipBytes& bytes, std::uint64_t* at, unsigned char record[kEndBytes],
-                     std::string* why) {
+bool find_end_record(const ZipBytes& bytes, std::uint64_t* at,
+                     unsigned char record[fs_limits::kZipEndRecordBytes], std::string* why) {
     const std::uint64_t size = bytes.size();
-    if (size < kEndBytes) {
+    if (size < fs_limits::kZipEndRecordBytes) {
         *why = "too short to be a zip archive";
         return false;
     }
@@ -93,10 +92,10 @@ bool find_end_record(const ZipBytes& bytes, std::uint64_t* at, unsigned char rec
         *why = "cannot read its end";
         return false;
     }
-    for (std::size_t p = tail - kEndBytes + 1; p-- > 0;) {
+    for (std::size_t p = tail - fs_limits::kZipEndRecordBytes + 1; p-- > 0;) {
         const unsigned char* r = buffer.data() + p;
-        if (u32(r) == kEndSignature && p + kEndBytes + u16(r + 20) == tail) {
-            std::copy(r, r + kEndBytes, record);
+        if (u32(r) == kEndSignature && p + fs_limits::kZipEndRecordBytes + u16(r + 20) == tail) {
+            std::copy(r, r + fs_limits::kZipEndRecordBytes, record);
             *at = size - tail + p;
             return true;
         }
@@ -241,7 +240,7 @@ fs_src::ReadResult inflate_entry(const ZipBytes& bytes, const ZipEntry& entry, u
 bool index_zip(const ZipBytes& bytes, std::vector<ZipEntry>* entries, std::string* why) {
     entries->clear();
     std::uint64_t end_at = 0;
-    unsigned char end[kEndBytes];
+    unsigned char end[fs_limits::kZipEndRecordBytes];
     if (!find_end_record(bytes, &end_at, end, why)) return false;
     const std::uint16_t count = u16(end + 10);
     const std::uint32_t directory_size = u32(end + 12);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "tests/common/expected_text.h"
 #include "tests/launcher/e2e/expected_trace.h"
 #include "tests/launcher/e2e/launcher_runner.h"
 
@@ -18,12 +19,8 @@ using ::testing::HasSubstr;
 
 // "{T}" in a case's texts stands for the sandbox folder, "{X}" for the
 // launcher's own directory (with its trailing '/').
-std::string Fill(std::string text, const Sandbox& box) {
-    for (std::size_t at; (at = text.find("{T}")) != std::string::npos;)
-        text.replace(at, 3, box.root());
-    for (std::size_t at; (at = text.find("{X}")) != std::string::npos;)
-        text.replace(at, 3, LauncherDir());
-    return text;
+std::string Fill(const std::string& text, const Sandbox& box) {
+    return expected_text::Fill(expected_text::Fill(text, "{T}", box.root()), "{X}", LauncherDir());
 }
 
 struct SourceCase {

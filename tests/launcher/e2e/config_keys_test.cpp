@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "tests/common/expected_text.h"
 #include "tests/launcher/e2e/expected_trace.h"
 #include "tests/launcher/e2e/game_tree.h"
 #include "tests/launcher/e2e/launcher_runner.h"
@@ -29,9 +30,8 @@ struct KeyCase {
     const char* logged = nullptr;
 };
 
-std::string FillBase(std::string text, const std::string& base) {
-    for (std::size_t at; (at = text.find("{B}")) != std::string::npos;) text.replace(at, 3, base);
-    return text;
+std::string FillBase(const std::string& text, const std::string& base) {
+    return expected_text::Fill(text, "{B}", base);
 }
 
 void ExpectKeys(const KeyCase& c) {

@@ -1,5 +1,6 @@
 // expected_trace.h - the call lines a run should trace, built from the parts
-// of the boot sequence, so that each case states only what differs.
+// of the boot sequence, so that each case states only what differs. The parts
+// are those of expected_trace.txt, which the Wine suite reads as well.
 #pragma once
 
 #include <initializer_list>

@@ -18,6 +18,8 @@
 
 #include <optional>
 
+#include "tests/common/expected_text.h"
+#include "tests/common/posix_message_box.h"
 #include "tests/launcher/e2e/expected_trace.h"
 #include "tests/launcher/e2e/launcher_runner.h"
 
@@ -28,12 +30,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
-// A message box as the POSIX layer writes it to standard error.
-std::string Box(const std::string& caption, const std::string& text, const char* buttons,
-                const char* icon, const char* answer) {
-    return "==== " + caption + " ====\n" + text + "\n==== buttons: " + buttons + ", icon: " + icon +
-           "; answer: " + answer + " ====\n";
-}
+using expected_text::Box;
 
 // A whole run with the defaults from the sandbox root with "--wd".
 Lines FullRun(const Sandbox& box, const std::vector<std::string>& args) {
@@ -191,9 +188,7 @@ void ExpectDisk(const DiskCase& c) {
         EXPECT_EQ(r.err, "");
         return;
     }
-    std::string text = c.text;
-    if (const std::size_t at = text.find("{W}"); at != std::string::npos)
-        text.replace(at, 3, write_dir);
+    const std::string text = expected_text::Fill(c.text, "{W}", write_dir);
     EXPECT_EQ(r.err, Box(c.caption, text, "OK/Cancel", "warning", c.stops ? "OK" : "Cancel"));
 }
 
@@ -338,8 +333,7 @@ TEST(Guards, TheDiskGuardReadsARealSmallFileSystem) {
         }
         const int missing = static_cast<int>(200 - before / kMiB);
         ASSERT_GT(missing, 0) << "the tmpfs has " << before << " bytes free";
-        std::string text = DefaultDiskText(missing);
-        text.replace(text.find("{W}"), 3, write_dir);
+        const std::string text = expected_text::Fill(DefaultDiskText(missing), "{W}", write_dir);
         EXPECT_EQ(r.err, Box(kDefaultDiskCaption, text, "OK/Cancel", "warning",
                              c.stops ? "OK" : "Cancel"));
     }

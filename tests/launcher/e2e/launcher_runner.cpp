@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/common/read_file.h"
+
 namespace launcher_test {
 namespace {
 
@@ -25,12 +27,7 @@ constexpr const char* kPlentyOfFreeBytes = "1099511627776";
 constexpr auto kLogWaitBound = std::chrono::seconds(60);
 constexpr auto kLogPollStep = std::chrono::milliseconds(5);
 
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_files::ReadFile;
 
 int g_process_counter = 0;
 
@@ -154,10 +151,10 @@ Process::~Process() {
 bool Process::WaitForLog(const std::string& text) const {
     const auto give_up = std::chrono::steady_clock::now() + kLogWaitBound;
     while (std::chrono::steady_clock::now() < give_up) {
-        if (ReadWhole(trace_path_).find(text) != std::string::npos) return true;
+        if (ReadFile(trace_path_).find(text) != std::string::npos) return true;
         siginfo_t info{};
         if (waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
-            return ReadWhole(trace_path_).find(text) != std::string::npos;
+            return ReadFile(trace_path_).find(text) != std::string::npos;
         std::this_thread::sleep_for(kLogPollStep);
     }
     return false;
@@ -174,8 +171,8 @@ Result Process::Wait() {
     pid_ = -1;
     if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) r.term_signal = WTERMSIG(status);
-    r.log = ReadWhole(trace_path_);
-    r.err = ReadWhole(err_path_);
+    r.log = ReadFile(trace_path_);
+    r.err = ReadFile(err_path_);
     r.calls = CallLines(r.log);
     return r;
 }

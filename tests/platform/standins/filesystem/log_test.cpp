@@ -3,12 +3,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "platform/standins/filesystem/log_control.h"
+#include "tests/common/read_file.h"
 #include "tests/platform/standins/filesystem/temp_files.h"
 
 namespace {
@@ -109,12 +108,6 @@ TEST(LogStream, PiecesGoOutAsWholeLinesOnly) {
     std::fclose(sink);
 }
 
-std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The environment is read once per process, so these run in a fresh child
 // (the "threadsafe" death-test style re-executes the binary).
@@ -144,7 +137,7 @@ TEST(LogEnvironment, ChannelsAndFileComeFromTheEnvironment) {
         },
         ::testing::ExitedWithCode(0), "");
     unsetenv(kInherited);
-    EXPECT_EQ(read_all(file), "earlier\nengine 1\nfs\n");
+    EXPECT_EQ(test_files::ReadFile(file), "earlier\nengine 1\nfs\n");
 }
 
 TEST(LogEnvironment, StarSwitchesEveryChannelOnExceptThoseSwitchedOff) {
