@@ -614,8 +614,9 @@ TEST_F(IncludeBoundsTest, TotalTextCountsTheTopFileAndEveryLoadOfOneParse) {
     // than load a gigabyte (about 40 s of CPU under the sanitizers). The top
     // file's own text counts, and so does every load of the same file.
     const std::string piece = "k()\n";  // 4 units
-    const std::string main = "!k()\n!include(\"piece.ini\")\n!include(\"piece.ini\")\n"
-                             "!include(\"piece.ini\")\n";
+    const std::string main =
+        "!k()\n!include(\"piece.ini\")\n!include(\"piece.ini\")\n"
+        "!include(\"piece.ini\")\n";
     Write("piece.ini", piece);
     Write("main.ini", main);
     const uint64_t at_bound = kMaxTotalTextLength - main.size() - 3 * piece.size();
@@ -628,9 +629,11 @@ TEST_F(IncludeBoundsTest, TotalTextCountsTheTopFileAndEveryLoadOfOneParse) {
     const Case cases[] = {
         {at_bound, 0, "k()\nk()\nk()\n", ""},
         {at_bound + 1, 1, "k()\nk()\n",
-         Report("total text limit (1073741824) exceeded", "main.ini", 4, "!include(\"piece.ini\")")},
+         Report("total text limit (1073741824) exceeded", "main.ini", 4,
+                "!include(\"piece.ini\")")},
         {at_bound + 3 * piece.size(), 1, "",
-         Report("total text limit (1073741824) exceeded", "main.ini", 2, "!include(\"piece.ini\")")},
+         Report("total text limit (1073741824) exceeded", "main.ini", 2,
+                "!include(\"piece.ini\")")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spent);

@@ -357,8 +357,8 @@ TEST(LauncherInput, IncludesFanningOutOfAnArchiveStopAtTheParseBudget) {
     files.push_back({"f41.ini", ""});
     Sandbox box;
     box.Write("HM/data0.mpak", test_zip::zip_bytes(files));
-    box.Write(kConfigPath, std::string(kKeyDeclarations) + "GameDLL(\"fan.dll\")\n" +
-                               "!include(\"f0.ini\")\n");
+    box.Write(kConfigPath,
+              std::string(kKeyDeclarations) + "GameDLL(\"fan.dll\")\n" + "!include(\"f0.ini\")\n");
     const std::vector<std::string> args = {"-frames=1", "--wd"};
     const Result r = RunLauncher(box, {args});
     EXPECT_EQ(r.exit_code, 0);
