@@ -76,7 +76,8 @@ constexpr int kMaxIncludeDepth = 64;
 // reaches the file system counts, a file included again counts again. The
 // depth bound alone lets a chain of files that each include the next twice
 // cost 2^depth loads; this ends such a fan-out after a fixed number of loads
-// (about 15 us each from the disk in a release build: a quarter of a second).
+// (about 20 us of CPU each from the disk in a release build: under half a
+// second).
 // A real game includes a few hundred files; 16384 leaves room for generated
 // configurations of thousands and is checked before the file is opened.
 constexpr int kMaxIncludeCount = 16384;
