@@ -15,6 +15,11 @@
 //   first, then five pieces on 'ERRR', then a problem for g_StartupValidator.
 //   The constructor's reports take the same body without the virtual call
 //   (ReportErrorV): while it runs, no override is in place yet.
+// - One parse, with all its includes, draws on one budget kept by its
+//   top-level parser: at most kMaxIncludeCount included files and
+//   kMaxTotalTextLength units of text loaded in all (parser_limits.h). Going
+//   over either is a fatal error reported by the including parser, like the
+//   depth bound.
 // - No exceptions; objects and blocks come from the C heap.
 #pragma once
 
@@ -97,6 +102,20 @@ public:
     int block_depth = 0;
     // Text before this index has gone back to the system (DiscardReadText).
     uint32_t discarded = 0;
+    // What the includes of one parse have taken so far: files and the units of
+    // their texts. Only the top-level parser's counts (IncludeBudget), so that
+    // every nested parser of the parse draws on one budget.
+    int included_files = 0;
+    uint64_t included_text = 0;
+
+    // The parser whose budget this parse draws on: the top-level one.
+    CBLParse* IncludeBudget() {
+        CBLParse* top = this;
+        while (top->parent) top = top->parent;
+        return top;
+    }
+    // Units of this parser's own text (0 when it holds none).
+    uint32_t TextLength() const { return size ? size - 2 : 0; }
 
     // Sets out_of_memory here and in every including parser.
     void NoteOutOfMemory() {

@@ -280,7 +280,28 @@ void CBLParse::IncludeFile(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEY
         return;
     }
 
+    // The budget of the whole parse: the count is checked before the file is
+    // opened, the text once it is loaded and before it is parsed.
+    CBLParse* const budget = IncludeBudget();
+    if (budget->included_files >= kMaxIncludeCount) {
+        ReportError("include count limit (%d) exceeded", kMaxIncludeCount);
+        *error = 1;
+        return;
+    }
+    ++budget->included_files;
+
     CBLParse* nested = new CBLParse(path, debug, varlist);
+    if (nested && !nested->out_of_memory && !nested->refused) {
+        const uint64_t loaded = uint64_t(budget->TextLength()) + budget->included_text;
+        if (loaded + nested->TextLength() > kMaxTotalTextLength) {
+            delete nested;
+            ReportError("total text limit (%llu) exceeded",
+                        static_cast<unsigned long long>(kMaxTotalTextLength));
+            *error = 1;
+            return;
+        }
+        budget->included_text += nested->TextLength();
+    }
     if (!nested || nested->out_of_memory || nested->refused) {
         // An included file that could not be held is no empty file: going on
         // would hand back a tree without its part. (A refused file has said

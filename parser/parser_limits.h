@@ -72,6 +72,29 @@ constexpr int kMaxBlockDepth = 256;
 // frame; 64 is far beyond any real script and stops include cycles early.
 constexpr int kMaxIncludeDepth = 64;
 
+// Files one parse includes, counted across all its files: every include that
+// reaches the file system counts, a file included again counts again. The
+// depth bound alone lets a chain of files that each include the next twice
+// cost 2^depth loads; this ends such a fan-out after a fixed number of loads
+// (about 20 us of CPU each from the disk in a release build: under half a
+// second).
+// A real game includes a few hundred files; 16384 leaves room for generated
+// configurations of thousands and is checked before the file is opened.
+constexpr int kMaxIncludeCount = 16384;
+
+// Text one parse loads, in UTF-16 units: the top file's and every included
+// file's, a file included again counted again. One file's text is bounded by
+// kMaxTextLength here and, before that, by the file system's script size
+// (256 MiB in the stand-in, so at most 2^28 units: no unit comes from less
+// than a byte). 2^30 units is four of the largest files the file system hands
+// over, sixteen times the biggest script a game is known to ship (64 MiB), and
+// more than kMaxTextLength, so any one file the parser accepts still parses
+// alone. It keeps a hostile parse to a few seconds of loading per 256 MiB
+// file rather than one load per include without end. Checked once a file is
+// loaded, before a unit of it is parsed.
+constexpr uint64_t kMaxTotalTextLength = uint64_t(1) << 30;
+static_assert(kMaxTotalTextLength > kMaxTextLength);
+
 // Deepest child-list nesting the binary reader accepts. A parsed tree nests no
 // deeper than kMaxBlockDepth (an included file continues the includer's block
 // depth); the margin lets hand-made trees through while one level of the

@@ -7,10 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -23,6 +21,7 @@
 #include "parser/cblparse.h"
 #include "tools/cblparse_limits.h"
 #include "tools/cblparse_options.h"
+#include "tools/dump_file.h"
 #include "tools/folder_check.h"
 #include "tools/json_printer.h"
 #include "tools/process_heap.h"
@@ -94,44 +93,20 @@ int Emit(const CBLPARSE_KEYWORD* tree, const Options& options) {
     return status;
 }
 
-// The whole of the file `path` on disk; false with `reason` set when it cannot
-// be read (a dump too big for memory included).
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes,
-                   std::string* reason) {
-    FILE* stream = std::fopen(path.c_str(), "rb");
-    if (!stream) {
-        *reason = std::strerror(errno);
-        return false;
-    }
-    std::vector<unsigned char> chunk(kReadChunk);
-    bool ok = true;
-    try {
-        std::size_t n;
-        while ((n = std::fread(chunk.data(), 1, chunk.size(), stream)) > 0) {
-            bytes->insert(bytes->end(), chunk.data(), chunk.data() + n);
-        }
-        if (std::ferror(stream)) {
-            *reason = std::strerror(errno);
-            ok = false;
-        }
-    } catch (const std::bad_alloc&) {
-        *reason = "out of memory";
-        ok = false;
-    }
-    std::fclose(stream);
-    return ok;
-}
-
 // --read-binary: the dump is read whole and checked before anything is
 // printed or OUT is opened, so a malformed one leaves both alone.
 int RunDump(const Options& options) {
-    std::vector<unsigned char> bytes;
-    std::string reason;
-    if (!ReadWholeFile(options.file, &bytes, &reason)) {
-        Complain("cannot read '" + options.file + "': " + reason);
+    const DumpFile dump = ReadDumpFile(options.file);
+    if (dump.status == DumpFile::Status::kUnreadable) {
+        Complain("cannot read '" + options.file + "': " + dump.reason);
         return kExitUsage;
     }
-    const BinaryReadResult read = ReadBinary(bytes.data(), bytes.size());
+    if (dump.status == DumpFile::Status::kTooBig) {
+        Complain("'" + options.file + "' is too big for a binary dump: more than " +
+                 std::to_string(kMaxDumpBytes) + " bytes");
+        return kExitParseError;
+    }
+    const BinaryReadResult read = ReadBinary(dump.bytes.get(), dump.size);
     if (!read.ok) {
         Complain("'" + options.file + "' is not a well-formed binary dump: " + read.error +
                  " at offset " + std::to_string(read.offset));

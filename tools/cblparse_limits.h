@@ -16,6 +16,28 @@ constexpr std::size_t kEscapeTextSize = 8;
 // memory for a small one.
 constexpr std::size_t kReadChunk = 64 * 1024;
 
+// Largest binary dump --read-binary reads: 1 GiB. The script's text bounds do
+// not bound a dump: every use of a string constant copies its value, so a
+// script can name a constant of L units R times (",c", two units each) and
+// dump about R x L bytes, the square of its text (a 1 MiB constant used 10^8
+// times: 10^14 bytes). What bounds a dump is memory: each item of it stands
+// for a tree object at least as large (a node holds a 40-byte name field and
+// four pointers against at most 55 bytes dumped: its name, its children's tag
+// and their end tag; a value holds its text twice, narrow and UTF-16, against
+// once). So a dump is never larger than the tree it was written from or read
+// into, and reading one takes the dump and its tree side by side: in the 2 GiB
+// of address space of the 32-bit program the game is, no dump over 1 GiB can
+// be read back. Every build keeps that bound, so a dump reads alike wherever
+// it goes. A larger file is refused, a regular file by its size, a pipe or a
+// device after kMaxDumpBytes + 1 bytes, so reading never runs on without end.
+constexpr std::size_t kMaxDumpBytes = std::size_t(1) << 30;
+
+// Pieces a dump from a pipe or a device is gathered in before it is known to
+// fit: 8 MiB, so a stream at the bound takes 129 of them and nothing is
+// copied until the end is seen (growing one block would copy it over and
+// over).
+constexpr std::size_t kDumpPieceBytes = std::size_t(8) << 20;
+
 // What a parse holds at its peak, per byte of script: the UTF-16 text and
 // the parser's copy (2 + 2) and the tree (about 5.5 for typical scripts).
 // The heap is grown by this much up front; a larger need grows it as usual.

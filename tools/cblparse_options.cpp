@@ -281,7 +281,9 @@ Exit status:
      "Parser: cant parse file 'FILE'"; nothing is printed and OUT is not touched.
      With --read-binary: FILE is not a well-formed binary dump; the line
      "cblparse: ..." names the fault and the offset where reading stopped,
-     nothing is printed and OUT is not touched.
+     nothing is printed and OUT is not touched. Likewise for a FILE of more
+     than 1073741824 bytes, which is read no further than that (a pipe or a
+     device too): "cblparse: 'FILE' is too big for a binary dump: ...".
   2  usage error, or FILE cannot be read.
   3  OUT cannot be opened or written.
 )";

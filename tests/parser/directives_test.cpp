@@ -608,6 +608,47 @@ TEST_F(IncludeBoundsTest, BlocksCountAcrossIncludes) {
     EXPECT_EQ(p.log, "");
 }
 
+TEST_F(IncludeBoundsTest, TotalTextCountsTheTopFileAndEveryLoadOfOneParse) {
+    // A parse that has loaded nearly the whole budget through earlier
+    // includes: the fixture starts the top-level parser's count there rather
+    // than load a gigabyte (about 40 s of CPU under the sanitizers). The top
+    // file's own text counts, and so does every load of the same file.
+    const std::string piece = "k()\n";  // 4 units
+    const std::string main =
+        "!k()\n!include(\"piece.ini\")\n!include(\"piece.ini\")\n"
+        "!include(\"piece.ini\")\n";
+    Write("piece.ini", piece);
+    Write("main.ini", main);
+    const uint64_t at_bound = kMaxTotalTextLength - main.size() - 3 * piece.size();
+    struct Case {
+        uint64_t spent;  // units loaded by earlier includes
+        int error;
+        const char* tree;
+        std::string log;
+    };
+    const Case cases[] = {
+        {at_bound, 0, "k()\nk()\nk()\n", ""},
+        {at_bound + 1, 1, "k()\nk()\n",
+         Report("total text limit (1073741824) exceeded", "main.ini", 4,
+                "!include(\"piece.ini\")")},
+        {at_bound + 3 * piece.size(), 1, "",
+         Report("total text limit (1073741824) exceeded", "main.ini", 2,
+                "!include(\"piece.ini\")")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spent);
+        fs_log::Capture capture;
+        ParserPtr parser = Open("main.ini");
+        ASSERT_TRUE(parser);
+        parser->included_text = c.spent;
+        int error = 0;
+        KeywordPtr tree(parser->ParseTopLevel(&error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(RenderTree(tree.get()), c.tree);
+        EXPECT_EQ(capture.text(), c.log);
+    }
+}
+
 TEST_F(IncludeBoundsTest, PathLongerThanTheBufferIsRefusedNotCut) {
     // The directory of main.ini is "<folder>/"; a name with a separator is
     // appended to it. 255 characters fit, 256 do not.

@@ -210,6 +210,61 @@ TEST_F(HostileScript, AFileThatIncludesItselfEndsAtTheDepthBound) {
               kMaxIncludeDepth + 1);
 }
 
+// ---- the include budget of one parse ----
+
+struct IncludeCountCase {
+    const char* name;
+    int includes;  // of an empty file, one a line of main.ini
+    bool parses;
+};
+
+TEST_F(HostileScript, IncludesOfOneParseStopAtTheirCount) {
+    // Every include counts, the same file again too; the first one past the
+    // bound is refused where it stands, before its file is opened.
+    const IncludeCountCase cases[] = {
+        {"at the bound", kMaxIncludeCount, true},
+        {"one past it", kMaxIncludeCount + 1, false},
+    };
+    files_.Add("empty.ini", "");
+    for (const IncludeCountCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string main;
+        for (int i = 0; i < c.includes; ++i) main += "!include(\"empty.ini\")\n";
+        files_.Add("main.ini", main);
+        EntryParse r;
+        ParseEntry("main.ini", r);
+        if (c.parses) {
+            EXPECT_EQ(r.outcome, CBLPARSE_OUTCOME::PARSED);
+            EXPECT_EQ(r.log, "");
+        } else {
+            EXPECT_EQ(r.outcome, CBLPARSE_OUTCOME::PARSE_ERROR);
+            EXPECT_EQ(r.log, Report("include count limit (16384) exceeded", "main.ini",
+                                    kMaxIncludeCount + 1, "!include(\"empty.ini\")") +
+                                 CantParse("main.ini"));
+        }
+    }
+}
+
+TEST_F(HostileScript, AFanOutOfIncludesEndsAtTheCountNotAfterTwoToTheDepthLoads) {
+    // Forty files, each including the next one twice: 2^41 loads without a
+    // bound on their number, though never deeper than 41.
+    constexpr int kDepth = 40;
+    for (int i = 0; i <= kDepth; ++i) {
+        const std::string next = "!include(\"f" + std::to_string(i + 1) + ".ini\")\n";
+        files_.Add("f" + std::to_string(i) + ".ini", next + next);
+    }
+    files_.Add("f" + std::to_string(kDepth + 1) + ".ini", "");
+    ParseEntry("f0.ini", result_);
+    EXPECT_EQ(result_.outcome, CBLPARSE_OUTCOME::PARSE_ERROR);
+    EXPECT_EQ(result_.tree, nullptr);
+    // The parser that meets the bound reports, and so does every includer
+    // above it: the top file first, at its first include.
+    EXPECT_THAT(result_.log, StartsWith(Report("include count limit (16384) exceeded", "f0.ini", 1,
+                                               "!include(\"f1.ini\")")));
+    EXPECT_EQ(CountOf(result_.log, "[CBLParse] include count limit (16384) exceeded"), kDepth + 1);
+    EXPECT_THAT(result_.log, HasSubstr(CantParse("f0.ini")));
+}
+
 // ---- characters that are not text ----
 
 struct CharacterCase {

@@ -1,8 +1,9 @@
 // launcher_input_test.cpp - the built launcher fed hostile input: huge
 // argument strings, option values past their 260-byte buffers, registry
 // files that are malformed, huge or hold values longer than their buffers, a
-// write directory that cannot be created, and configuration files that are
-// missing, empty, unreadable or faulty.
+// write directory that cannot be created, configuration files that are
+// missing, empty, unreadable or faulty, and includes that fan out from a data
+// archive.
 //
 // Each run must go the whole way (or stop where a guard says so) with the
 // defaults standing in for whatever was refused, and say so in the log. The
@@ -23,6 +24,7 @@
 #include "tests/common/posix_message_box.h"
 #include "tests/launcher/e2e/expected_trace.h"
 #include "tests/launcher/e2e/game_tree.h"
+#include "tests/common/zip_writer.h"
 #include "tests/launcher/e2e/launcher_runner.h"
 
 namespace launcher_test {
@@ -325,6 +327,31 @@ TEST(LauncherInput, ConfigurationFilesMissingEmptyUnreadableOrFaulty) {
         }
         EXPECT_EQ(r.err, "");
     }
+}
+
+TEST(LauncherInput, IncludesFanningOutOfAnArchiveStopAtTheParseBudget) {
+    // Forty-one small files in HM/data0.mpak, each including the next one
+    // twice, reached from game.ini: 2^41 loads without a bound on their
+    // number. The parse stops at the count, the keys it read are lost, and
+    // the start goes on with the defaults.
+    std::vector<test_zip::ZipFile> files;
+    for (int i = 0; i <= 40; ++i) {
+        const std::string next = "!include(\"f" + std::to_string(i + 1) + ".ini\")\n";
+        files.push_back({"f" + std::to_string(i) + ".ini", next + next});
+    }
+    files.push_back({"f41.ini", ""});
+    Sandbox box;
+    box.Write("HM/data0.mpak", test_zip::zip_bytes(files));
+    box.Write(kConfigPath,
+              std::string(kKeyDeclarations) + "GameDLL(\"fan.dll\")\n" + "!include(\"f0.ini\")\n");
+    const std::vector<std::string> args = {"-frames=1", "--wd"};
+    const Result r = RunLauncher(box, {args});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_THAT(r.calls, ElementsAreArray(DefaultRun(box, args)));
+    EXPECT_THAT(r.log, HasSubstr("[CBLParse] include count limit (16384) exceeded: in file "
+                                 "'game.ini' in line 7\n!include(\"f0.ini\")\n"));
+    EXPECT_THAT(r.log, HasSubstr("Parser: cant parse file 'game.ini'"));
+    EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // form of the same parse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "parser/parser_limits.h"
 
 #include "tests/common/temp_dir.h"
 #include "tests/tools/json_tree.h"
@@ -57,7 +60,8 @@ TEST(CblparseJson, UndecodableBytesGiveValidJson) {
         {"a cut sequence", "k\xC3", "k" + replacement},
         {"an encoded surrogate", "\xED\xA0\x80", replacement + replacement + replacement},
         {"an overlong form", "\xC0\xAF", replacement + replacement},
-        {"good text around a bad byte", "\xC3\xA9\x80\xE2\x9C\x93", "\xC3\xA9" + replacement + "\xE2\x9C\x93"},
+        {"good text around a bad byte", "\xC3\xA9\x80\xE2\x9C\x93",
+         "\xC3\xA9" + replacement + "\xE2\x9C\x93"},
     };
     for (const Text& t : texts) {
         SCOPED_TRACE(t.what);
@@ -81,6 +85,46 @@ TEST(CblparseJson, UndecodableBytesGiveValidJson) {
         EXPECT_EQ(value->value, t.expected);
         EXPECT_EQ(value->name, t.expected);
     }
+}
+
+// How deep a document's arrays and objects nest (every one a level; the
+// printer writes no bracket inside a string of these scripts).
+int NestingOf(const std::string& json) {
+    int depth = 0, deepest = 0;
+    for (char c : json) {
+        if (c == '[' || c == '{') deepest = std::max(deepest, ++depth);
+        if (c == ']' || c == '}') --depth;
+    }
+    return deepest;
+}
+
+// The depth docs/cblparse-json.md states: 2b + 3 levels for keywords inside b
+// blocks, one more for a value, two for a vector's; 517 at the block bound.
+TEST(CblparseJson, NestingIsTwoLevelsABlockAsDocumented) {
+    test_files::TempDir dir("cblparse_json_depth");
+    ASSERT_FALSE(dir.path().empty());
+    struct Case {
+        int blocks;        // around the deepest keyword
+        const char* call;  // each keyword
+        int levels;        // of the document
+    } cases[] = {
+        {0, "a()", 3},
+        {0, "b(1)", 4},
+        {0, "c([1, 2, 3, 4])", 5},
+        {2, "a()", 7},
+        {kMaxBlockDepth, "c([1, 2, 3, 4])", 2 * kMaxBlockDepth + 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocks);
+        std::string script = "!a()\n!b(i)\n!c(v4)\n";
+        for (int i = 0; i < c.blocks; ++i) script += std::string(c.call) + "{";
+        script += std::string(c.call) + "\n";
+        dir.write("deep.ini", script);
+        const ToolRun run = RunTool({"--json", "deep.ini"}, dir.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(NestingOf(run.out), c.levels);
+    }
+    EXPECT_EQ(2 * kMaxBlockDepth + 5, 517);
 }
 
 TEST(CblparseJson, CommandLine) {

@@ -1,7 +1,13 @@
 // End-to-end tests of `cblparse --read-binary`: a dump that -o wrote prints and
-// writes as the script did; a malformed one is refused whole.
+// writes as the script did; a malformed one is refused whole, and so is one
+// past the size bound, which is never read further than that.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <regex>
@@ -12,6 +18,7 @@
 #include "tests/common/temp_dir.h"
 #include "tests/tools/script_cases.h"
 #include "tests/tools/tool_runner.h"
+#include "tools/cblparse_limits.h"
 
 namespace tool_test {
 namespace {
@@ -178,6 +185,79 @@ TEST_F(CblparseHostileDump, EveryTruncationExitsOne) {
         // The forms share one path after the read (MalformedDumpsExitOne).
         ExpectRefused(good.substr(0, size), read.error, read.offset, /*every_form=*/false);
     }
+}
+
+// ---- the size bound ----
+
+// A process that writes `bytes` to the FIFO `path` (zeros, or `text` when
+// given) and ends; a reader that stops early ends it by closing.
+pid_t FeedFifo(const std::string& path, std::size_t bytes, const std::string& text = "") {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    std::signal(SIGPIPE, SIG_IGN);
+    const int fd = open(path.c_str(), O_WRONLY);
+    if (fd < 0) _exit(1);
+    if (!text.empty()) _exit(write(fd, text.data(), text.size()) == ssize_t(text.size()) ? 0 : 1);
+    static char zeros[1 << 20];
+    while (bytes > 0) {
+        const std::size_t n = bytes < sizeof zeros ? bytes : sizeof zeros;
+        const ssize_t put = write(fd, zeros, n);
+        if (put <= 0) _exit(0);
+        bytes -= std::size_t(put);
+    }
+    _exit(0);
+}
+
+std::string TooBig(const std::string& file) {
+    return "cblparse: '" + file + "' is too big for a binary dump: more than " +
+           std::to_string(kMaxDumpBytes) + " bytes\n";
+}
+
+TEST_F(CblparseHostileDump, SparseFilePastTheBoundIsRefusedFromItsSize) {
+    // One byte past the bound, taking no room: refused before a byte is read.
+    const std::string path = temp_.write("big.bin", "");
+    ASSERT_EQ(truncate(path.c_str(), off_t(kMaxDumpBytes) + 1), 0);
+    const std::string kept = temp_.write("kept.bin", "old");
+    const ToolRun run = RunTool({"--read-binary", "--json", "big.bin", "-o", kept}, temp_.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, TooBig("big.bin"));
+    EXPECT_EQ(ReadFile(kept), "old");
+}
+
+// The streams read kMaxDumpBytes + 1 bytes (1 GiB) before they are refused:
+// tests of their own, so that their cost shows by name.
+TEST_F(CblparseHostileDump, LargeEndlessDeviceIsReadToTheBoundOnly) {
+    const ToolRun run = RunTool({"--read-binary", "--json", "/dev/zero"}, temp_.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, TooBig("/dev/zero"));
+}
+
+TEST_F(CblparseHostileDump, LargeFifoPastTheBoundIsRefused) {
+    const std::string path = temp_.path() + "/pipe.bin";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const pid_t writer = FeedFifo(path, kMaxDumpBytes + (1 << 20));
+    ASSERT_GT(writer, 0);
+    const ToolRun run = RunTool({"--read-binary", "pipe.bin"}, temp_.path());
+    int status = 0;
+    EXPECT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, TooBig("pipe.bin"));
+}
+
+TEST_F(CblparseHostileDump, DumpThroughAFifoReadsWhole) {
+    const std::string path = temp_.path() + "/pipe.bin";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const pid_t writer = FeedFifo(path, 0, Nested(2));
+    ASSERT_GT(writer, 0);
+    const ToolRun run = RunTool({"--read-binary", "pipe.bin"}, temp_.path());
+    int status = 0;
+    EXPECT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "k()\n  k()\n    k()\n");
 }
 
 // The deepest nesting the reader takes prints in both forms without trouble.
