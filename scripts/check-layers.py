@@ -14,13 +14,18 @@ import os
 import re
 import sys
 
-SUPPORT = ["support/"]
+# The public headers: what an installed copy offers, self-contained, and the
+# vocabulary (the UTF-16 code unit, the file system's mount calls) the
+# layers above build on.
+PUBLIC = ["cblparse/"]
+SUPPORT = PUBLIC + ["support/"]
 WIN32 = SUPPORT + ["platform/win32_posix/"]
 IMPORTS = SUPPORT + ["imports/"]
 STANDIN = IMPORTS + ["platform/standins/call_trace/"]
 PARSER = IMPORTS + ["parser/"]
 
 MAY_INCLUDE = {
+    "cblparse/": PUBLIC,
     "support/": SUPPORT,
     "platform/win32_posix/": WIN32,
     "imports/": IMPORTS,
@@ -37,7 +42,7 @@ MAY_INCLUDE = {
     "fuzz/": None,
     "tests/": None,
     # Built against an installed copy: only what the install puts in a prefix.
-    "examples/": PARSER,
+    "examples/": PUBLIC,
 }
 
 SOURCE_ENDINGS = (".cpp", ".h")

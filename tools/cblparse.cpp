@@ -17,9 +17,8 @@
 #include <io.h>
 #endif
 
+#include "cblparse/cblparse.h"
 #include "imports/filesystem_api.h"
-#include "parser/binary_reader.h"
-#include "parser/cblparse.h"
 #include "platform/standins/filesystem/log_control.h"
 #include "tools/cblparse_limits.h"
 #include "tools/cblparse_options.h"
