@@ -23,8 +23,8 @@
 
 #include "bench/floor.h"
 #include "bench/gen/data_set.h"
+#include "cblparse/cblparse.h"
 #include "imports/filesystem_api.h"
-#include "parser/cblparse.h"
 
 namespace {
 

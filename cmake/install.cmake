@@ -1,6 +1,8 @@
 # Installs the parser as a library others build on (`cmake --install`):
-# - headers under include/cblparse/, spelled from there as in this tree
-#   ("parser/cblparse.h", "support/string_base.h", "imports/filesystem_api.h");
+# - the public headers, the tree's cblparse/ folder, under include/cblparse/:
+#   a program includes <cblparse/cblparse.h> (and <cblparse/filesystem.h> to
+#   mount folders), with <prefix>/include the one include directory; the
+#   parser's internal headers stay in the tree;
 # - the static libraries cblparse (the parser), cblparse_tree (the tree, its
 #   binary form and reader) and cblparse_support, and the shared file-system
 #   and crash-dump libraries the parser calls;
@@ -12,7 +14,6 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(HM_PACKAGE_VERSION 1.0.0)
-set(HM_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/cblparse)
 set(HM_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/CBLParse)
 
 # Installed names say whose they are; in the tree the targets keep theirs.
@@ -28,14 +29,8 @@ install(TARGETS support imports parse_tree parser filesystem memdump
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS cblparse RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/support/ DESTINATION ${HM_INSTALL_INCLUDEDIR}/support
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/cblparse/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/cblparse
         FILES_MATCHING PATTERN "*.h")
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/parser/ DESTINATION ${HM_INSTALL_INCLUDEDIR}/parser
-        FILES_MATCHING PATTERN "*.h")
-# The parser needs the file system's and the crash dump's interfaces; the
-# engine's is the launcher's business.
-install(FILES ${PROJECT_SOURCE_DIR}/imports/filesystem_api.h ${PROJECT_SOURCE_DIR}/imports/memdump_api.h
-        DESTINATION ${HM_INSTALL_INCLUDEDIR}/imports)
 
 install(EXPORT CBLParseTargets NAMESPACE CBLParse:: DESTINATION ${HM_INSTALL_CMAKEDIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/package/CBLParseConfig.cmake.in

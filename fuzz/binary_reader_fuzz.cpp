@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "parser/binary_reader.h"
+#include "cblparse/cblparse.h"
 #include "tests/common/binary_form.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -14,9 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cblparse/cblparse.h"
 #include "fuzz/quiet_log.h"
-#include "parser/binary_reader.h"
-#include "parser/cblparse.h"
 #include "platform/standins/filesystem/log_control.h"
 #include "platform/standins/filesystem/memory_source.h"
 #include "tests/common/binary_form.h"

@@ -16,27 +16,19 @@
 //   formatted text, adding nothing.
 #pragma once
 
+#include "cblparse/filesystem.h"
 #include "support/string_base.h"
 #include "support/wide_char.h"
-
-#if defined(_WIN32) && defined(HM_BUILDING_FILESYSTEM)
-#define HM_FS_API __declspec(dllexport)
-#elif defined(_WIN32)
-#define HM_FS_API __declspec(dllimport)
-#else
-#define HM_FS_API
-#endif
 
 // Four-character log channel codes, the first character in the top byte.
 constexpr unsigned kChannelCLOG = 0x434C4F47u;  // 'CLOG': the parser's include trace
 constexpr unsigned kChannelERRR = 0x45525252u;  // 'ERRR': errors
 
+// init, add_source and shutdown, which a program calls too, are public
+// (cblparse/filesystem.h).
 namespace fs {
-HM_FS_API bool init(const char* write_dir, int mode, const char* cache, bool, bool);
-HM_FS_API bool add_source(const char* path, int flags);
 HM_FS_API wchar16* load_wide_string(const char* file_name);
 HM_FS_API const string_base root_path(const char* file_name);
-HM_FS_API void shutdown();
 }  // namespace fs
 
 HM_FS_API unsigned _CLFilter(unsigned channel);

@@ -5,12 +5,11 @@
 
 #include "launcher/game_config.h"
 
+#include "cblparse/cblparse.h"
 #include "imports/filesystem_api.h"
 #include "launcher/bounded_text.h"
 #include "launcher/data_sources.h"
 #include "launcher/launcher_log.h"
-#include "parser/cblparse.h"
-#include "parser/parse_tree.h"
 #include "support/ascii.h"
 
 namespace {

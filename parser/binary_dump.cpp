@@ -1,9 +1,9 @@
 // binary_dump.cpp - WriteBinary: a keyword list in the tagged binary form.
 #include <cstring>
 
+#include "cblparse/cblparse.h"
 #include "parser/binary_format.h"
 #include "parser/parser_limits.h"
-#include "parser/parse_tree.h"
 
 namespace {
 

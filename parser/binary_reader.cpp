@@ -1,5 +1,5 @@
 // binary_reader.cpp - untrusted bytes back into a keyword list.
-#include "parser/binary_reader.h"
+#include "cblparse/cblparse.h"
 
 #include <cstdint>
 #include <cstring>

@@ -24,7 +24,7 @@
 #include <cstring>
 
 #include "imports/filesystem_api.h"
-#include "parser/cblparse.h"
+#include "parser/script_parser.h"
 #include "support/ascii.h"
 #include "support/heap.h"
 #include "support/string_base.h"

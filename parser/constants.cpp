@@ -2,7 +2,7 @@
 // constant at the head of the parser's constant list.
 #include <memory>
 
-#include "parser/cblparse.h"
+#include "parser/script_parser.h"
 #include "parser/type_letter.h"
 #include "support/ascii.h"
 

@@ -2,7 +2,7 @@
 //
 // Contract:
 // - ReportError is the virtual entry for callers; ReportErrorV is its body, not
-//   virtual, for the constructor (see cblparse.h). Both give the same bytes.
+//   virtual, for the constructor (see script_parser.h). Both give the same bytes.
 // - The message is formatted into a kReportBufferSize (8192) byte buffer; a
 //   longer message is cut to 8191 bytes (vsnprintf truncation).
 // - The parsers of the including files report first: `parent` receives the
@@ -27,7 +27,7 @@
 
 #include "imports/filesystem_api.h"
 #include "imports/memdump_api.h"
-#include "parser/cblparse.h"
+#include "parser/script_parser.h"
 #include "support/code_page.h"
 #include "support/heap.h"
 #include "support/string_base.h"

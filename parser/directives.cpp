@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "imports/filesystem_api.h"
-#include "parser/cblparse.h"
 #include "parser/parser_limits.h"
+#include "parser/script_parser.h"
 #include "parser/type_letter.h"
 #include "support/ascii.h"
 

@@ -1,7 +1,7 @@
 // parse_file.cpp - the one entry into the script parser: parse a file with all
 // it includes and hand back its top-level keyword chain, or null.
 #include "imports/filesystem_api.h"
-#include "parser/cblparse.h"
+#include "parser/script_parser.h"
 
 CBLPARSE_KEYWORD* ParseScriptFileWith(const char* file_name, bool debug, void* varlist,
                                       const CBLPARSE_CALLBACKS& callbacks,

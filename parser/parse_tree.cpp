@@ -1,6 +1,6 @@
 // parse_tree.cpp - construction, copy and destruction of keyword nodes and
 // parameter values.
-#include "parser/parse_tree.h"
+#include "cblparse/cblparse.h"
 
 #include <cstring>
 

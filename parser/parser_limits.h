@@ -1,18 +1,14 @@
 // parser_limits.h - every bound of the two parser libraries (parse_tree: the
 // tree and its binary form; parser: the script parser), one name a bound, each
-// with its reason.
+// with its reason. The two a caller sees (kIdentifierSize, kStringVariableSize)
+// are public, in cblparse/api_limits.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "cblparse/api_limits.h"
 #include "support/support_limits.h"
-
-// Identifier buffer: 39 word characters and a NUL. One bound for every name
-// the scripts write (keywords, declarations, constants, variables, directives)
-// and for the name field of a tree node that holds them, so a name read fits
-// its node without a cut.
-constexpr std::size_t kIdentifierSize = 40;
 
 // file_name and directory of a parser: 255 characters and a NUL. Longer names
 // are refused (the parser stays empty and reports it) rather than cut into the
@@ -54,10 +50,6 @@ static_assert((kTextDiscardAlign & (kTextDiscardAlign - 1)) == 0);
 static_assert(kTextDiscardAlign <= kTextDiscardStep * 2);
 // Location text handed to the startup-problem collector ("%s, ln %d").
 constexpr std::size_t kLocationSize = 512;
-
-// Value buffer that a string variable callback fills (255 characters and a
-// NUL); a callback's text is cut to it.
-constexpr std::size_t kStringVariableSize = 256;
 
 // Deepest '{' nesting, counted across includes (an included file continues the
 // depth of its include). ParseBlock recurses once per level; this bound keeps a

@@ -16,7 +16,7 @@
 //   the parse stops rather than go on with a missing node.
 #include <cstring>
 
-#include "parser/cblparse.h"
+#include "parser/script_parser.h"
 #include "support/ascii.h"
 
 namespace {

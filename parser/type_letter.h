@@ -9,7 +9,7 @@
 //   'v' without its digit (that character stays consumed).
 #pragma once
 
-#include "parser/cblparse.h"
+#include "parser/script_parser.h"
 
 // type = 'i' | 'n' | 'f' | 's' | 'v3' | 'v4' (letters in either case).
 inline bool ReadTypeLetter(CBLParse& parser, int c, CBLPARSE_TYPE* type) {

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "parser/cblparse.h"
+#include "parser/script_parser.h"
 #include "support/ascii.h"
 
 namespace {

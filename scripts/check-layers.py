@@ -15,14 +15,21 @@ import os
 import re
 import sys
 
-SUPPORT = ["support/"]
+# The public headers: what an installed copy offers, self-contained, and the
+# vocabulary (the UTF-16 code unit, the file system's mount calls) the layers
+# above build on.
+PUBLIC = ["cblparse/"]
+SUPPORT = PUBLIC + ["support/"]
 IMPORTS = SUPPORT + ["imports/"]
 STANDIN = IMPORTS + ["platform/standins/call_trace/"]
 PARSER = IMPORTS + ["parser/"]
 
 # (folders, what they hold, what they may include, the rest of that column)
 LAYERS = [
-    (["support/"], "byte and UTF-16 string records, code pages, the C-heap wrappers", [], ""),
+    (["cblparse/"], "the public headers, installed as they are: `cblparse.h` (the parser's whole "
+     "public API), the file system's mount calls, the UTF-16 code unit, the public bounds", [],
+     "— (self-contained; every folder may include it)"),
+    (["support/"], "byte and UTF-16 string records, code pages, the C-heap wrappers", PUBLIC, ""),
     (["platform/win32_posix/"],
      "the Win32 subset for POSIX: `include/` (`<windows.h>`, `<shlobj.h>`), `src/`", SUPPORT, ""),
     (["imports/"], "the interfaces of the three imported libraries: engine, file system and log "
@@ -32,13 +39,13 @@ LAYERS = [
     (["platform/standins/memdump/"], "the crash-dump stand-in (startup-problem collector)", STANDIN, ""),
     (["platform/standins/engine/"], "the demo engine; `*_win32.cpp` are its real-Windows parts",
      STANDIN + ["resources/"], ""),
-    (["parser/"], "`CBLParse`, the tree (`parse_tree`), its binary form and reader", PARSER, ""),
+    (["parser/"], "`CBLParse` (`script_parser.h`), the tree's code, its binary form and reader", PARSER, ""),
     (["launcher/"], "`WinMain` and the boot steps", PARSER + ["resources/"], ""),
     (["tools/"], "`cblparse`, the parser's command-line front end", PARSER, ""),
     (["resources/"], "the Windows program's resources (`resource_ids.h`: plain macros)", [], ""),
     (["tests/", "fuzz/", "bench/"], "tests (mirroring the tree), libFuzzer targets, benchmarks", None, ""),
     # Built against an installed copy: only what the install puts in a prefix.
-    (["examples/"], "programs built against an installed parser", PARSER, ", their installed copies"),
+    (["examples/"], "programs built against an installed parser", PUBLIC, " (what is installed)"),
 ]
 MAY_INCLUDE = {f: (None if allowed is None else allowed + [f])
                for folders, _, allowed, _ in LAYERS for f in folders}

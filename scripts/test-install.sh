@@ -17,15 +17,26 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 cmake --install build/release --prefix "$prefix" >/dev/null
 
+# The public face alone: include/ holds cblparse/ and nothing else, no header
+# there declares the parser's internal class, and each compiles on its own.
+fail() {
+    echo "!! test-install: $*" >&2
+    exit 1
+}
+[ "$(ls "$prefix/include")" = cblparse ] || fail "include/ holds more than cblparse/"
+if grep -rlwE 'class +CBLParse' "$prefix/include"; then fail "an installed header declares CBLParse"; fi
+for header in "$prefix"/include/cblparse/*.h; do
+    echo "#include <cblparse/${header##*/}>" | g++ -std=c++20 -Wall -Wextra -Werror -fsyntax-only \
+        -I"$prefix/include" -x c++ - || fail "${header##*/} does not compile on its own"
+done
+echo "== install: only the public headers, each self-contained"
+
 example=examples/read_config
 # keyword -> what the example prints for it
 expect() {
     local program=$1 keyword=$2 wanted=$3 got
     got=$(cd "$example" && "$program" . world.ini "$keyword")
-    if [ "$got" != "$wanted" ]; then
-        echo "!! test-install: $program $keyword printed '$got', wanted '$wanted'" >&2
-        exit 1
-    fi
+    [ "$got" = "$wanted" ] || fail "$program $keyword printed '$got', wanted '$wanted'"
 }
 check() {
     expect "$1" level '"harbour"'

@@ -1,19 +1,14 @@
 // wide_char.h - the UTF-16 code unit and the few C-library helpers it lacks.
 //
-// Script text is UTF-16 on every platform. On Windows that is wchar_t; elsewhere
-// wchar_t is 32 bits wide, so the code unit is char16_t and the length/copy
-// helpers below stand in for wcslen/wcscpy.
+// Script text is UTF-16 on every platform. The code unit, wchar16, is part of
+// the parser's public face (cblparse/wchar16.h); off Windows wchar_t is 32 bits
+// wide, so the length/copy helpers below stand in for wcslen/wcscpy.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#if defined(_WIN32)
-using wchar16 = wchar_t;
-#else
-using wchar16 = char16_t;
-#endif
-static_assert(sizeof(wchar16) == 2, "UTF-16 code units are 16 bits");
+#include "cblparse/wchar16.h"
 
 // Number of code units before the terminating 0.
 inline std::size_t wstr_len(const wchar16* s) {

@@ -15,10 +15,9 @@
 #include <io.h>
 #endif
 
+#include "cblparse/cblparse.h"
 #include "imports/filesystem_api.h"
 #include "imports/filesystem_log_api.h"
-#include "parser/binary_reader.h"
-#include "parser/cblparse.h"
 #include "tools/cblparse_limits.h"
 #include "tools/cblparse_options.h"
 #include "tools/dump_file.h"

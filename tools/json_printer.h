@@ -24,7 +24,7 @@
 #include <cstdio>
 #include <string>
 
-#include "parser/parse_tree.h"
+#include "cblparse/cblparse.h"
 
 // Writes the document for the list that starts at `head` (null: "[]") to
 // `stream`, a line at a time; the caller checks the stream for write errors.

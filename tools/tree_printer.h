@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <string>
 
-#include "parser/parse_tree.h"
+#include "cblparse/cblparse.h"
 
 // Writes the printed form of the list that starts at `head` (null: nothing) to
 // `stream`, a line at a time; the caller checks the stream for write errors.

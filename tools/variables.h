@@ -19,8 +19,7 @@
 #include <string>
 #include <utility>
 
-#include "parser/cblparse.h"
-#include "parser/parser_limits.h"
+#include "cblparse/cblparse.h"
 
 constexpr std::size_t kMaxStringVariableLength = kStringVariableSize - 1;
 

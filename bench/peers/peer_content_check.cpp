@@ -24,7 +24,7 @@
 #include <rapidjson/error/en.h>
 
 #include "bench/whole_file.h"
-#include "parser/cblparse.h"
+#include "cblparse/cblparse.h"
 
 namespace {
 

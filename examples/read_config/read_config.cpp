@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "imports/filesystem_api.h"
-#include "parser/cblparse.h"
+#include <cblparse/cblparse.h>
+#include <cblparse/filesystem.h>
 
 namespace {
 

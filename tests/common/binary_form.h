@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "parser/parse_tree.h"
+#include "cblparse/cblparse.h"
 
 inline std::vector<unsigned char> TreeBytes(const CBLPARSE_KEYWORD* list) {
     char* buffer = nullptr;

@@ -29,7 +29,7 @@
 #include <cstdio>
 #include <string>
 
-#include "parser/parse_tree.h"
+#include "cblparse/cblparse.h"
 #include "support/code_page.h"
 
 namespace tree_text {

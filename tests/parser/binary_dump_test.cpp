@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "parser/binary_reader.h"
-#include "parser/parse_tree.h"
+#include "cblparse/cblparse.h"
 #include "tests/common/binary_form.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Tests of keyword nodes and parameter values: construction, copy, deletion.
-#include "parser/parse_tree.h"
+#include "cblparse/cblparse.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "imports/filesystem_api.h"
-#include "parser/cblparse.h"
+#include "parser/script_parser.h"
 #include "platform/standins/filesystem/log_control.h"
 #include "platform/standins/memdump/startup_validator.h"
 #include "tests/common/report_lines.h"

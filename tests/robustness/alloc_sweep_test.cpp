@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "parser/binary_reader.h"
+#include "cblparse/cblparse.h"
+#include "parser/script_parser.h"
 #include "platform/standins/filesystem/zip_archive.h"
 #include "support/heap.h"
 #include "tests/common/binary_form.h"

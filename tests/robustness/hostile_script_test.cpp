@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "parser/binary_reader.h"
+#include "cblparse/cblparse.h"
+#include "parser/parser_limits.h"
 #include "tests/common/binary_form.h"
 #include "tests/robustness/tree_check.h"
 

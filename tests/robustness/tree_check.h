@@ -18,8 +18,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "cblparse/cblparse.h"
 #include "imports/filesystem_api.h"
-#include "parser/cblparse.h"
 #include "platform/standins/filesystem/log_control.h"
 #include "platform/standins/filesystem/memory_source.h"
 #include "support/code_page.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "parser/binary_reader.h"
+#include "cblparse/cblparse.h"
 #include "tests/common/temp_dir.h"
 #include "tests/tools/script_cases.h"
 #include "tests/tools/tool_runner.h"

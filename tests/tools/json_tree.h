@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "parser/parse_tree.h"
+#include "cblparse/cblparse.h"
 #include "tests/common/temp_dir.h"
 #include "tests/tools/tool_runner.h"
 #include "tools/tree_printer.h"

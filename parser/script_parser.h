@@ -1,4 +1,4 @@
-// cblparse.h - the parser object of one script file and its operations.
+// script_parser.h - the parser object of one script file and its operations.
 //
 // Contract:
 // - A CBLParse holds one file's UTF-16 text (with CR LF appended), a read
@@ -27,34 +27,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "parser/parse_tree.h"
+#include "cblparse/cblparse.h"
 #include "parser/parser_limits.h"
 #include "support/wide_char.h"
 
 // What the character readers return when no character is left.
 constexpr int kEndOfText = 0xFFFF;
-
-typedef bool (*CBLPARSE_INT_CALLBACK)(int* out, const char* name, void* varlist);
-typedef bool (*CBLPARSE_FLOAT_CALLBACK)(float* out, const char* name, char member, void* varlist);
-typedef bool (*CBLPARSE_VEC3_CALLBACK)(float out[3], const char* name, void* varlist);
-typedef bool (*CBLPARSE_VEC4_CALLBACK)(float out[4], const char* name, void* varlist);
-typedef bool (*CBLPARSE_STRING_CALLBACK)(char out[kStringVariableSize], const char* name,
-                                         void* varlist);
-
-// The five variable callbacks, each answering the '%' references of its type
-// (a null one makes them errors). A parser holds them as one member, handed on
-// whole to the parsers of its includes.
-struct CBLPARSE_CALLBACKS {
-    CBLPARSE_INT_CALLBACK int_callback = nullptr;
-    CBLPARSE_FLOAT_CALLBACK float_callback = nullptr;
-    CBLPARSE_VEC3_CALLBACK vec3_callback = nullptr;
-    CBLPARSE_VEC4_CALLBACK vec4_callback = nullptr;
-    CBLPARSE_STRING_CALLBACK string_callback = nullptr;
-};
-// Five pointers in the space of five, so no padding: as a member the struct
-// takes exactly the place of five separate callback fields in the record.
-static_assert(sizeof(CBLPARSE_CALLBACKS) == 5 * sizeof(CBLPARSE_INT_CALLBACK));
-static_assert(alignof(CBLPARSE_CALLBACKS) == alignof(CBLPARSE_INT_CALLBACK));
 
 enum CBLPARSE_COMPARE : int32_t {
     NONE = 0,
@@ -224,21 +202,3 @@ inline bool IsTerminator(int c) {
 
 bool CompareInt(CBLPARSE_COMPARE op, int32_t left, int32_t right);
 bool CompareFloat(CBLPARSE_COMPARE op, float left, float right);
-
-// Parses a whole file with everything it includes; the top-level keyword chain,
-// or null (after "Parser: cant parse file '%s'\n" when a fatal error stopped it).
-CBLPARSE_KEYWORD* ParseScriptFile(const char* file_name);
-
-enum class CBLPARSE_OUTCOME : int32_t {
-    PARSED = 0,       // the error flag stayed clear; the result may still be null
-    PARSE_ERROR = 1,  // a fatal error stopped the parse; the result is null
-    UNREADABLE = 2,   // the file's text could not be loaded; the result is null
-};
-
-// The same parse for callers that supply their own debug flag, `varlist` and
-// callbacks (the cblparse tool), and that need to tell an unreadable file and a
-// failed parse apart. ParseScriptFile is this with debug false, varlist null
-// and no callbacks. `outcome`, when not null, receives how the parse ended.
-CBLPARSE_KEYWORD* ParseScriptFileWith(const char* file_name, bool debug, void* varlist,
-                                      const CBLPARSE_CALLBACKS& callbacks,
-                                      CBLPARSE_OUTCOME* outcome = nullptr);

@@ -1,6 +1,10 @@
-// parse_tree.h - keyword nodes and typed parameter values.
+// cblparse.h - the parser's public face, the one header a program includes:
+// parse a script file (ParseScriptFile, ParseScriptFileWith) into a tree of
+// keyword nodes with typed parameter values, answer its '%' variables through
+// callbacks, write the tree in the tagged binary form (WriteBinary) and read
+// that form back (ReadBinary). It includes only headers under cblparse/.
 //
-// Contract:
+// Contract of the tree:
 // - Every list (results, blocks, constants, declarations) is a chain of
 //   CBLPARSE_KEYWORD linked by `next`. A node owns its `params`, its `child`
 //   list and every node after it: deleting the head deletes the whole list.
@@ -18,8 +22,8 @@
 #include <cstdio>
 #include <new>
 
-#include "parser/parser_limits.h"
-#include "support/wide_char.h"
+#include "cblparse/api_limits.h"
+#include "cblparse/wchar16.h"
 
 enum CBLPARSE_TYPE : int32_t {
     INT = 0,
@@ -144,3 +148,70 @@ CBLPARSE_PARAM* AppendParam(CBLPARSE_PARAM* head, CBLPARSE_PARAM* item);
 // allocated. Convenience over CopyChain for the tests and the benchmarks, which
 // hold a list rather than a node to fill.
 CBLPARSE_KEYWORD* CopyKeywordList(const CBLPARSE_KEYWORD* source);
+
+// ---- Parsing a script file. ----
+
+typedef bool (*CBLPARSE_INT_CALLBACK)(int* out, const char* name, void* varlist);
+typedef bool (*CBLPARSE_FLOAT_CALLBACK)(float* out, const char* name, char member, void* varlist);
+typedef bool (*CBLPARSE_VEC3_CALLBACK)(float out[3], const char* name, void* varlist);
+typedef bool (*CBLPARSE_VEC4_CALLBACK)(float out[4], const char* name, void* varlist);
+typedef bool (*CBLPARSE_STRING_CALLBACK)(char out[kStringVariableSize], const char* name,
+                                         void* varlist);
+
+// The five variable callbacks, each answering the '%' references of its type
+// (a null one makes them errors). A parser holds them as one member, handed on
+// whole to the parsers of its includes.
+struct CBLPARSE_CALLBACKS {
+    CBLPARSE_INT_CALLBACK int_callback = nullptr;
+    CBLPARSE_FLOAT_CALLBACK float_callback = nullptr;
+    CBLPARSE_VEC3_CALLBACK vec3_callback = nullptr;
+    CBLPARSE_VEC4_CALLBACK vec4_callback = nullptr;
+    CBLPARSE_STRING_CALLBACK string_callback = nullptr;
+};
+// Five pointers in the space of five, so no padding: as a member the struct
+// takes exactly the place of five separate callback fields in the record.
+static_assert(sizeof(CBLPARSE_CALLBACKS) == 5 * sizeof(CBLPARSE_INT_CALLBACK));
+static_assert(alignof(CBLPARSE_CALLBACKS) == alignof(CBLPARSE_INT_CALLBACK));
+
+// Parses a whole file with everything it includes; the top-level keyword chain,
+// or null (after "Parser: cant parse file '%s'\n" when a fatal error stopped it).
+// The file is read through the file-system library: mount its folder first
+// (cblparse/filesystem.h).
+CBLPARSE_KEYWORD* ParseScriptFile(const char* file_name);
+
+enum class CBLPARSE_OUTCOME : int32_t {
+    PARSED = 0,       // the error flag stayed clear; the result may still be null
+    PARSE_ERROR = 1,  // a fatal error stopped the parse; the result is null
+    UNREADABLE = 2,   // the file's text could not be loaded; the result is null
+};
+
+// The same parse for callers that supply their own debug flag, `varlist` and
+// callbacks (the cblparse tool), and that need to tell an unreadable file and a
+// failed parse apart. ParseScriptFile is this with debug false, varlist null
+// and no callbacks. `outcome`, when not null, receives how the parse ended.
+CBLPARSE_KEYWORD* ParseScriptFileWith(const char* file_name, bool debug, void* varlist,
+                                      const CBLPARSE_CALLBACKS& callbacks,
+                                      CBLPARSE_OUTCOME* outcome = nullptr);
+
+// ---- Reading the binary form back. ----
+//
+// The inverse of CBLPARSE_KEYWORD::WriteBinary: a stream that WriteBinary wrote
+// reads back into a list that writes the same bytes again. Input is untrusted:
+// every length is checked against the bytes left, names must fit their fields
+// and hold no NUL, type codes and tags must be known, nesting is bounded (the
+// parser's kMaxBinaryDepth), and nothing may follow the top-level end-tag. A malformed or
+// truncated stream gives false, a message and the offset where reading stopped;
+// nothing is leaked.
+//
+// An empty input and a lone end-tag both read as the empty list (null, true).
+// A zero-length string reads as the empty text (`value` and `wvalue` both
+// non-null): the form writes a string without text the same way.
+
+struct BinaryReadResult {
+    CBLPARSE_KEYWORD* list = nullptr;  // owned by the caller; null for the empty list
+    bool ok = false;
+    const char* error = nullptr;  // static text when !ok
+    std::size_t offset = 0;       // where the error was found
+};
+
+BinaryReadResult ReadBinary(const unsigned char* data, std::size_t size);
