@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "parser/name_index.h"
 #include "parser/parse_tree.h"
 #include "parser/parser_limits.h"
 #include "support/wide_char.h"
@@ -97,6 +98,12 @@ public:
     int block_depth = 0;
     // Text before this index has gone back to the system (DiscardReadText).
     uint32_t discarded = 0;
+    // Indexes beside the constant chain and the declaration chain, so that a
+    // lookup costs the same however many names are defined. Each travels with
+    // its chain into an included file's parser and back; null until needed
+    // (or when no memory was left for it: the chain is walked instead).
+    CBLPARSE_NAME_INDEX* constant_index = nullptr;
+    CBLPARSE_NAME_INDEX* declaration_index = nullptr;
 
     // Sets out_of_memory here and in every including parser.
     void NoteOutOfMemory() {

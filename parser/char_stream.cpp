@@ -127,6 +127,10 @@ CBLParse::~CBLParse() {
     pos = 0;
     delete constants;  // the head's destructor frees the whole chain
     constants = nullptr;
+    delete constant_index;
+    constant_index = nullptr;
+    delete declaration_index;
+    declaration_index = nullptr;
 }
 
 // line_comment = '//' { any character but LF } LF, the '//' read already.

@@ -30,11 +30,9 @@ inline bool IsDigit(int c) {
 }
 
 // The value parameter of the newest constant named `name`, or null.
-const CBLPARSE_PARAM* FindConstant(const CBLPARSE_KEYWORD* constants, const char* name) {
-    for (const CBLPARSE_KEYWORD* c = constants; c; c = c->next) {
-        if (ascii_equal_no_case(c->name, name)) return c->params;
-    }
-    return nullptr;
+const CBLPARSE_PARAM* FindConstant(const CBLParse& p, const char* name) {
+    const CBLPARSE_KEYWORD* constant = FindNamed(p.constant_index, p.constants, name);
+    return constant ? constant->params : nullptr;
 }
 
 // constant = word, naming a constant of `type`; the word goes to `name`.
@@ -46,7 +44,7 @@ const CBLPARSE_PARAM* ReadConstant(CBLParse& p, CBLPARSE_TYPE type, const char* 
                                    char* name, int* error) {
     *error = p.ReadWord(name);
     if (*error) return nullptr;
-    const CBLPARSE_PARAM* constant = FindConstant(p.constants, name);
+    const CBLPARSE_PARAM* constant = FindConstant(p, name);
     if (constant && constant->type != type) {
         p.ReportError(wrong_type, name);
         *error = 1;
