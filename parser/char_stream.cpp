@@ -30,8 +30,19 @@
 
 namespace {
 
+// Which ASCII characters are word characters: letters, digits and '_'.
+constexpr struct WordChars {
+    bool is[128] = {};
+    constexpr WordChars() {
+        for (int c = 0; c < 128; ++c) {
+            is[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '_';
+        }
+    }
+} kWordChars;
+
 inline bool IsWordChar(int c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return c >= 0 && c < 128 && kWordChars.is[c];
 }
 
 // Index just after the last '/' or '\' of `path`, or 0 when it has neither.
@@ -165,7 +176,11 @@ int CBLParse::SkipBlockComment() {
 // blanks = { ' ' | TAB | CR | LF | line_comment | block_comment }; -1 when
 // nothing but blanks is left.
 int CBLParse::SkipBlanksAndComments() {
-    while (pos < size) {
+    // The text holds no NUL (its length is the NUL's place), and one stands
+    // behind it: the scan stops there without a bound of its own. An empty
+    // parser has no text at all.
+    if (pos >= size) return -1;
+    for (;;) {
         const wchar16 c = text[pos];
         if (c == ' ' || c == '\t' || c == '\r') {
             ++pos;
@@ -199,8 +214,13 @@ int CBLParse::SkipBlanksAndComments() {
 int CBLParse::ReadWord(char out[kIdentifierSize]) {
     // Word characters straight from the text: none of them is an LF, so
     // `line` stays, and the character after the word is looked at, not taken.
+    // The NUL behind the text (see SkipBlanksAndComments) ends every word.
+    if (pos >= size) {
+        out[0] = 0;
+        return -1;
+    }
     std::size_t n = 0;
-    while (pos < size && IsWordChar(text[pos])) {
+    while (IsWordChar(text[pos])) {
         if (n == kIdentifierSize - 1) {
             // The 40th word character: reported as read, then put back.
             ++pos;
@@ -256,8 +276,8 @@ int CBLParse::ReadMember(char* member) {
 // after the first hands back whole huge pages where the heap has them.
 void CBLParse::DiscardTextBefore(uint32_t index) {
     const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(text);
-    const std::uintptr_t end = (base + std::uintptr_t(index) * sizeof(wchar16)) &
-                               ~std::uintptr_t(kTextDiscardAlign - 1);
+    const std::uintptr_t end =
+        (base + std::uintptr_t(index) * sizeof(wchar16)) & ~std::uintptr_t(kTextDiscardAlign - 1);
     const std::uintptr_t from = base + std::uintptr_t(discarded) * sizeof(wchar16);
     if (end <= from) return;
     const uint32_t upto = uint32_t((end - base) / sizeof(wchar16));
