@@ -15,8 +15,9 @@
 # (bench_no_huge_pages), NAME_thp with GLIBC_TUNABLES=glibc.malloc.hugetlb=1;
 # cblparse asks for huge pages itself, so plain `cblparse` is its huge-page row.
 # After a warm-up round that checks every program, each round runs every job
-# once in turn, so a swing in the load hits all alike; /usr/bin/time gives wall,
-# CPU, minor faults and peak RSS into bench-results/processes.tsv.
+# once (huge-page jobs first, each group shuffled), so a swing in the load hits
+# all alike; /usr/bin/time gives wall, CPU, minor faults and peak RSS into
+# bench-results/processes.tsv.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C
@@ -130,9 +131,18 @@ fi
 echo "== whole processes (one warm-up round, then $runs rounds) ==" >&2
 for job in "${jobs[@]}"; do run_job $job; done
 echo "# INPUT PROGRAM WALL_MS CPU_MS MINOR_FAULTS MAX_RSS_KB SHELL_WALL_MS" >"$out/processes.tsv"
+# A run on huge pages costs more right after one on 4 KiB pages (the kernel
+# must gather free 2 MiB pages again), so each round runs the huge-page jobs
+# together and then the 4 KiB ones (glibc's default included), each group in
+# an order shuffled afresh every round (seeded by the round: repeatable).
+round_order() {
+    printf '%s\n' "${jobs[@]}" | awk '{ print ($2 ~ /_4k$|^(floor|rapidjson)$/) "\t" $0 }' |
+        shuf --random-source=<(yes "$1") | sort -s -k1,1 | cut -f2-
+}
 for ((round = 1; round <= runs; round++)); do
     echo "round $round of $runs" >&2
-    for job in "${jobs[@]}"; do run_job $job "$out/processes.tsv"; done
+    mapfile -t order < <(round_order "$round")
+    for job in "${order[@]}"; do run_job $job "$out/processes.tsv"; done
 done
 if [ "$mode" = smoke ]; then
     echo "bench smoke: every program ran on 1 MiB and exited 0; the peers counted what the" \

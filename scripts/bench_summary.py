@@ -168,9 +168,9 @@ def reference_of(prog):
 def per_size(p, size, data):
     ini = os.path.getsize(f"{data}/script_{size}mb.ini")
     rows = []
-    for (inp, prog) in p.runs:
-        if inp != str(size):
-            continue
+    progs = [q for (i, q) in p.runs if i == str(size)]
+    for prog in sorted(progs, key=lambda q: list(LABELS).index(q) if q in LABELS else 99):
+        inp = str(size)
         w = p.median(inp, prog)
         rows.append([LABELS.get(prog, prog), f"{w:.0f}", f"{p.median(inp, prog, CPU):.0f}",
                      f"{ini / 1048576 / (w / 1000):.0f}", f"{p.median(inp, prog, FAULTS):.0f}",
