@@ -15,12 +15,16 @@ public:
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
+    // Little-endian whatever the host; through a local pointer and one count
+    // update, so the compiler can make the four byte stores one.
     void Word(uint32_t v) {
         if (used_ + 4 > sizeof buffer_) Flush();
-        buffer_[used_++] = static_cast<unsigned char>(v);
-        buffer_[used_++] = static_cast<unsigned char>(v >> 8);
-        buffer_[used_++] = static_cast<unsigned char>(v >> 16);
-        buffer_[used_++] = static_cast<unsigned char>(v >> 24);
+        unsigned char* const at = buffer_ + used_;
+        at[0] = static_cast<unsigned char>(v);
+        at[1] = static_cast<unsigned char>(v >> 8);
+        at[2] = static_cast<unsigned char>(v >> 16);
+        at[3] = static_cast<unsigned char>(v >> 24);
+        used_ += 4;
     }
     void Int(int32_t v) { Word(static_cast<uint32_t>(v)); }
     void Float(float f) {

@@ -124,6 +124,10 @@ CBLParse::~CBLParse() {
     pos = 0;
     delete constants;  // the head's destructor frees the whole chain
     constants = nullptr;
+    delete constant_index;
+    constant_index = nullptr;
+    delete declaration_index;
+    declaration_index = nullptr;
 }
 
 // line_comment = '//' { any character but LF } LF, the '//' read already.
@@ -158,7 +162,11 @@ int CBLParse::SkipBlockComment() {
 // blanks = { ' ' | TAB | CR | LF | line_comment | block_comment }; -1 when
 // nothing but blanks is left.
 int CBLParse::SkipBlanksAndComments() {
-    while (pos < size) {
+    // The text holds no NUL (its length is the NUL's place), and one stands
+    // behind it: the scan stops there without a bound of its own. An empty
+    // parser has no text at all.
+    if (pos >= size) return -1;
+    for (;;) {
         const wchar16 c = text[pos];
         if (c == ' ' || c == '\t' || c == '\r') {
             ++pos;
@@ -192,8 +200,13 @@ int CBLParse::SkipBlanksAndComments() {
 int CBLParse::ReadWord(char out[kIdentifierSize]) {
     // Word characters straight from the text: none of them is an LF, so
     // `line` stays, and the character after the word is looked at, not taken.
+    // The NUL behind the text (see SkipBlanksAndComments) ends every word.
+    if (pos >= size) {
+        out[0] = 0;
+        return -1;
+    }
     std::size_t n = 0;
-    while (pos < size && ascii_is_word_char(text[pos])) {
+    while (ascii_is_word_char(text[pos])) {
         if (n == kIdentifierSize - 1) {
             // The 40th word character: reported as read, then put back.
             ++pos;

@@ -124,4 +124,6 @@ void CBLParse::ParseConstDef(int* error) {
 
     node->next = constants;
     constants = node.release();
+    if (!constant_index) constant_index = new CBLPARSE_NAME_INDEX;
+    if (constant_index) constant_index->Bind(constants);
 }

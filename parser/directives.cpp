@@ -166,6 +166,8 @@ void ParseTypedef(CBLParse& parser, CBLPARSE_KEYWORD* node, int opening, int* er
     }
     declaration->next = *declarations;
     *declarations = declaration.release();
+    if (!parser.declaration_index) parser.declaration_index = new CBLPARSE_NAME_INDEX;
+    if (parser.declaration_index) parser.declaration_index->Push(*declarations);
 }
 
 // One comparison for both operand types. For floats these are the IEEE
@@ -325,6 +327,10 @@ void CBLParse::IncludeFile(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEY
     nested->block_depth = block_depth;
     nested->constants = constants;
     constants = nullptr;
+    // The indexes go along with their chains, and come back with them.
+    nested->constant_index = constant_index;
+    nested->declaration_index = declaration_index;
+    constant_index = declaration_index = nullptr;
 
     *included = nested->ParseBlock(declarations, error, 0);
 
@@ -335,5 +341,8 @@ void CBLParse::IncludeFile(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEY
     // whole list on every include, n^2 for n includes of a file with constants.
     constants = nested->constants;
     nested->constants = nullptr;
+    constant_index = nested->constant_index;
+    declaration_index = nested->declaration_index;
+    nested->constant_index = nested->declaration_index = nullptr;
     delete nested;
 }

@@ -48,6 +48,15 @@ constexpr std::size_t kTextDiscardStep = 1024 * 1024;
 constexpr std::size_t kTextDiscardAlign = kHugePageBytes;
 static_assert((kTextDiscardAlign & (kTextDiscardAlign - 1)) == 0);
 static_assert(kTextDiscardAlign <= kTextDiscardStep * 2);
+// Slots of a name index (constants, declarations) when it is first needed:
+// a small script's names fit without growing. Always a power of two.
+constexpr std::size_t kNameIndexFirstSlots = 64;
+// Most slots of a name index, and entries of its scope log: half full at most,
+// that is 2^27 names, far beyond the names a script within kMaxTextLength can
+// define (each takes several characters). Past it the index gives up and the
+// chain is walked, still correct.
+constexpr std::size_t kNameIndexMaxSlots = std::size_t(1) << 28;
+static_assert((kNameIndexFirstSlots & (kNameIndexFirstSlots - 1)) == 0);
 // Location text handed to the startup-problem collector ("%s, ln %d").
 constexpr std::size_t kLocationSize = 512;
 

@@ -28,6 +28,7 @@
 #include <cstdint>
 
 #include "cblparse/cblparse.h"
+#include "parser/name_index.h"
 #include "parser/parser_limits.h"
 #include "support/wide_char.h"
 
@@ -94,6 +95,12 @@ public:
     }
     // Units of this parser's own text (0 when it holds none).
     uint32_t TextLength() const { return size ? size - 2 : 0; }
+    // Indexes beside the constant chain and the declaration chain, so that a
+    // lookup costs the same however many names are defined. Each travels with
+    // its chain into an included file's parser and back; null until needed
+    // (or when no memory was left for it: the chain is walked instead).
+    CBLPARSE_NAME_INDEX* constant_index = nullptr;
+    CBLPARSE_NAME_INDEX* declaration_index = nullptr;
 
     // Sets out_of_memory here and in every including parser.
     void NoteOutOfMemory() {

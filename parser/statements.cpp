@@ -14,7 +14,6 @@
 //   flag.
 // - A node that cannot be allocated reports "out of memory" and sets the flag:
 //   the parse stops rather than go on with a missing node.
-#include <cstring>
 
 #include "parser/script_parser.h"
 #include "support/ascii.h"
@@ -27,15 +26,13 @@ inline CBLPARSE_KEYWORD* LastOf(CBLPARSE_KEYWORD* chain) {
     return chain;
 }
 
-// The declaration named `name` (an empty name has none), or null.
-const CBLPARSE_KEYWORD* FindDeclaration(const CBLPARSE_KEYWORD* declarations, const char* name) {
+// The declaration named `name` (an empty name has none), or null. Both the
+// declared names and `name` are lower-cased, so the index's comparison without
+// case is the exact one.
+const CBLPARSE_KEYWORD* FindDeclaration(const CBLPARSE_NAME_INDEX* index,
+                                        const CBLPARSE_KEYWORD* declarations, const char* name) {
     if (!name[0]) return nullptr;
-    for (const CBLPARSE_KEYWORD* d = declarations; d; d = d->next) {
-        // Most declarations differ in the first letter: test it before paying
-        // for the library call.
-        if (d->name[0] == name[0] && std::strcmp(d->name, name) == 0) return d;
-    }
-    return nullptr;
+    return FindNamed(index, declarations, name);
 }
 
 // value = int | float | string | vec3 | vec4, as `type` says.
@@ -73,6 +70,8 @@ CBLPARSE_KEYWORD* CBLParse::ParseTopLevel(int* error) {
     CBLPARSE_KEYWORD* declarations = nullptr;
     CBLPARSE_KEYWORD* result = ParseBlock(&declarations, error, 0);
     delete declarations;  // the head's destructor frees the whole chain
+    delete declaration_index;
+    declaration_index = nullptr;
     return result;
 }
 
@@ -141,6 +140,7 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
         // The block's own declarations end with it.
         while (*declarations && *declarations != starting_head) {
             CBLPARSE_KEYWORD* gone = *declarations;
+            if (declaration_index) declaration_index->Pop(gone);
             *declarations = gone->next;
             gone->next = nullptr;
             delete gone;
@@ -171,7 +171,7 @@ CBLPARSE_KEYWORD* CBLParse::ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int
     if (ReadWord(node->name) != 0) return fail("error in call");
     ascii_lower_in_place(node->name);
 
-    const CBLPARSE_KEYWORD* declaration = FindDeclaration(declarations, node->name);
+    const CBLPARSE_KEYWORD* declaration = FindDeclaration(declaration_index, declarations, node->name);
     if (!declaration) {
         ReportError("unknown keyword %s", node->name);
         *error = 1;

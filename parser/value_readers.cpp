@@ -30,11 +30,9 @@ inline bool IsDigit(int c) {
 }
 
 // The value parameter of the newest constant named `name`, or null.
-const CBLPARSE_PARAM* FindConstant(const CBLPARSE_KEYWORD* constants, const char* name) {
-    for (const CBLPARSE_KEYWORD* c = constants; c; c = c->next) {
-        if (ascii_equal_no_case(c->name, name)) return c->params;
-    }
-    return nullptr;
+const CBLPARSE_PARAM* FindConstant(const CBLParse& p, const char* name) {
+    const CBLPARSE_KEYWORD* constant = FindNamed(p.constant_index, p.constants, name);
+    return constant ? constant->params : nullptr;
 }
 
 // constant = word, naming a constant of `type`; the word goes to `name`.
@@ -46,7 +44,7 @@ const CBLPARSE_PARAM* ReadConstant(CBLParse& p, CBLPARSE_TYPE type, const char* 
                                    char* name, int* error) {
     *error = p.ReadWord(name);
     if (*error) return nullptr;
-    const CBLPARSE_PARAM* constant = FindConstant(p.constants, name);
+    const CBLPARSE_PARAM* constant = FindConstant(p, name);
     if (constant && constant->type != type) {
         p.ReportError(wrong_type, name);
         *error = 1;
@@ -131,6 +129,30 @@ public:
     }
     double Value() const { return in_double_ ? number_ : double(exact_); }
 
+    // Take for every decimal digit at the stream position, read straight from
+    // the text (a digit is never an LF, so `line` stays); returns how many
+    // there were. The NUL behind the text ends every run, so the loops need
+    // no bound of their own; the exact digits, nearly all of them, take a
+    // tight loop with the accumulator in registers.
+    uint32_t TakeRun(CBLParse& p) {
+        const wchar16* const text = p.text;
+        const uint32_t start = p.pos;
+        uint32_t pos = start;
+        if (!in_double_) {
+            uint64_t exact = exact_;
+            int digits = digits_;
+            for (uint32_t digit; digits < 15 && (digit = uint32_t(text[pos]) - '0') <= 9;
+                 ++digits, ++pos) {
+                exact = exact * 10 + digit;
+            }
+            exact_ = exact;
+            digits_ = digits;
+        }
+        while (IsDigit(text[pos])) Take(text[pos++] - '0');
+        p.pos = pos;
+        return pos - start;
+    }
+
 private:
     uint64_t exact_ = 0;
     int digits_ = 0;
@@ -203,8 +225,7 @@ bool ReadFloatConstant(CBLParse& p, int* error, FloatValue* out) {
 // once, and negated for `negative` (a '-' read already).
 bool ReadFloatLiteral(CBLParse& p, bool negative, int* error, FloatValue* out) {
     DecimalAccumulator number;
-    const auto take = [&number](int digit) { number.Take(digit); };
-    const bool any_digit = TakeDigits(p, take) > 0;
+    const bool any_digit = number.TakeRun(p) > 0;
     int c = p.GetChar();
     if (!any_digit) {
         p.ReportError("expected number");
@@ -213,7 +234,7 @@ bool ReadFloatLiteral(CBLParse& p, bool negative, int* error, FloatValue* out) {
     }
     uint32_t fraction_digits = 0;
     if (c == '.') {
-        fraction_digits = TakeDigits(p, take);
+        fraction_digits = number.TakeRun(p);
         c = p.GetChar();
     }
     if (!IsTerminator(c)) {

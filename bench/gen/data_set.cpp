@@ -49,6 +49,16 @@ std::string PeerPath(const std::string& dir, int megabytes, const char* extensio
     return dir + "/script_" + std::to_string(megabytes) + "mb" + extension;
 }
 
+const std::vector<int>& NameCounts() {
+    static const std::vector<int> counts = {10000, 100000, 1000000};
+    return counts;
+}
+
+std::string NamesPath(const std::string& dir, bool keywords, int names) {
+    return dir + (keywords ? "/names_keywords_" : "/names_constants_") + std::to_string(names) +
+           ".ini";
+}
+
 std::string IncludeMainPath(const std::string& dir, const IncludeShape& shape) {
     return dir + "/includes_" + std::to_string(shape.includes) + "x" +
            std::to_string(shape.constants) + "/main.ini";
@@ -68,7 +78,8 @@ bool EnsureDataSet(const std::string& dir, const std::vector<int>& sizes_mb, std
         // the folder holds anything else), so no stale size survives.
         for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
             const std::string name = entry.path().filename().string();
-            if (name.rfind("script_", 0) == 0 || name.rfind("includes_", 0) == 0) {
+            if (name.rfind("script_", 0) == 0 || name.rfind("includes_", 0) == 0 ||
+                name.rfind("names_", 0) == 0) {
                 std::filesystem::remove_all(entry.path(), ec);
             }
         }
@@ -102,6 +113,14 @@ bool EnsureDataSet(const std::string& dir, const std::vector<int>& sizes_mb, std
         const std::string main = IncludeMainPath(dir, shape);
         const std::string tree = main.substr(0, main.size() - std::string("/main.ini").size());
         if (!WriteIncludeTree(tree, shape.includes, shape.constants, why)) return false;
+    }
+    for (int names : NameCounts()) {
+        for (bool keywords : {false, true}) {
+            const std::string path = NamesPath(dir, keywords, names);
+            if (current && Exists(path)) continue;
+            const NameKind kind = keywords ? NameKind::kKeywords : NameKind::kConstants;
+            if (!WriteFile(path, MakeNamesScript(kind, names), why)) return false;
+        }
     }
     return current || WriteFile(stamp_path, Stamp(), why);
 }

@@ -45,5 +45,10 @@ int main(int argc, char** argv) {
     for (const auto& shape : bench_gen::IncludeShapes()) {
         std::printf("%s\n", bench_gen::IncludeMainPath(dir, shape).c_str());
     }
+    for (int names : bench_gen::NameCounts()) {
+        for (bool keywords : {false, true}) {
+            std::printf("%s\n", bench_gen::NamesPath(dir, keywords, names).c_str());
+        }
+    }
     return 0;
 }

@@ -773,6 +773,23 @@ bool WriteFile(const std::string& path, const std::string& bytes, std::string* w
     return true;
 }
 
+std::string MakeNamesScript(NameKind kind, int names) {
+    std::string text;
+    char line[64];
+    if (kind == NameKind::kConstants) text += "!k(i)\r\n";
+    for (int n = 0; n < names; ++n) {
+        std::snprintf(line, sizeof line,
+                      kind == NameKind::kConstants ? "$c%07d(i, %d)\r\n" : "!k%07d(i)\r\n", n, n);
+        text += line;
+    }
+    for (int n = 0; n < names; ++n) {
+        std::snprintf(line, sizeof line,
+                      kind == NameKind::kConstants ? "k(c%07d)\r\n" : "k%07d(%d)\r\n", n, n);
+        text += line;
+    }
+    return text;
+}
+
 bool WriteIncludeTree(const std::string& dir, int includes, int constants, std::string* why) {
     std::error_code ec;
     std::filesystem::create_directories(dir + "/inc", ec);

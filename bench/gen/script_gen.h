@@ -63,6 +63,13 @@ std::string ToUtf16LeWithBom(const std::string& utf8);
 // False (with `why`) when a file cannot be written.
 bool WriteIncludeTree(const std::string& dir, int includes, int constants, std::string* why);
 
+// The text of a script that defines `names` names and uses each once: int
+// constants ("$cNNNNNNN(i, N)", then "k(cNNNNNNN)" for each) or declared
+// keywords ("!kNNNNNNN(i)", then "kNNNNNNN(N)" for each). Its parse time shows
+// whether a lookup's cost grows with the names defined.
+enum class NameKind { kConstants, kKeywords };
+std::string MakeNamesScript(NameKind kind, int names);
+
 // Writes `bytes` to `path` whole; false (with `why`) on failure.
 bool WriteFile(const std::string& path, const std::string& bytes, std::string* why);
 

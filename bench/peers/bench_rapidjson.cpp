@@ -5,8 +5,10 @@
 // flags (not in situ), a walk over the DOM, everything freed.
 //
 // Prints "N keywords, M values": the nodes (objects with "k") and the values
-// of their "v" arrays. Exit 1 with a message when the file cannot be read, does
-// not parse or is not a list of such nodes; 2 on a usage error.
+// of their "v" arrays. With --write it writes the document back to standard
+// output as JSON first (RapidJSON's Writer through a 64 KiB buffer): the work
+// of `cblparse --json`, which the benchmark times beside it. Exit 1 with a message when the file
+// cannot be read, does not parse or is not a list of such nodes; 2 on a usage error.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +16,8 @@
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/filewritestream.h>
+#include <rapidjson/writer.h>
 
 #include "bench/whole_file.h"
 
@@ -79,11 +83,12 @@ bool CountNodes(const rapidjson::Value& root, Counts* counts, std::string* why) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bench_rapidjson FILE\n");
+    const bool write = argc == 3 && std::string(argv[1]) == "--write";
+    if (argc != 2 && !write) {
+        std::fprintf(stderr, "usage: bench_rapidjson [--write] FILE\n");
         return 2;
     }
-    const char* path = argv[1];
+    const char* path = argv[argc - 1];
     std::string why;
     std::size_t size = 0;
     char* bytes = bench_io::ReadWholeFile(path, &size, &why);
@@ -105,6 +110,13 @@ int main(int argc, char** argv) {
         } else if (!CountNodes(document, &counts, &why)) {
             std::fprintf(stderr, "bench_rapidjson: %s: %s\n", path, why.c_str());
             ok = false;
+        } else if (write) {
+            std::vector<char> buffer(64 * 1024);
+            rapidjson::FileWriteStream out(stdout, buffer.data(), buffer.size());
+            rapidjson::Writer<rapidjson::FileWriteStream> writer(out);
+            document.Accept(writer);
+            out.Put('\n');
+            out.Flush();
         }
     }
     std::free(bytes);
