@@ -12,6 +12,9 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <cerrno>
+#include <unistd.h>
 #endif
 
 #include "imports/filesystem_api.h"
@@ -21,6 +24,21 @@
 namespace {
 
 constexpr int kExitUsage = 2;
+
+// What has arrived on standard input, without waiting for more: fread would
+// wait to fill its whole room, and a client waits for the answer first.
+std::size_t ReadInput(char* out, std::size_t room) {
+#if defined(_WIN32)
+    const int n = _read(0, out, unsigned(room > 65536 ? 65536 : room));
+    return n > 0 ? std::size_t(n) : 0;
+#else
+    for (;;) {
+        const ssize_t n = read(0, out, room);
+        if (n >= 0) return std::size_t(n);
+        if (errno != EINTR) return 0;
+    }
+#endif
+}
 
 void WriteFrame(const std::string& body) {
     std::fprintf(stdout, "Content-Length: %zu\r\n\r\n", body.size());
@@ -51,7 +69,7 @@ int main(int argc, char** argv) {
     fs::init(".", 1, "out/cache", false, true);
 
     LspServer server(WriteFrame);
-    FrameReader reader([](char* out, std::size_t room) { return std::fread(out, 1, room, stdin); });
+    FrameReader reader(ReadInput);
     std::string body, problem;
     for (;;) {
         const FrameResult r = reader.Next(&body, &problem);
