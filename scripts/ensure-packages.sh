@@ -35,7 +35,7 @@ declare -A groups=(
     # xdotool answers the disk warning's box.
     [windows]="python3 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
                binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 libz-mingw-w64-dev
-               wine wine64 xvfb x11-utils imagemagick xdotool"
+               wine wine64 xvfb x11-utils imagemagick xdotool rapidjson-dev"
 )
 
 if [ $# -eq 0 ]; then
