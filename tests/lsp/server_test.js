@@ -173,6 +173,11 @@ test('lifecycle, capabilities and diagnostics through includes', async () => {
   assert.deepEqual(unclosed, [
     { range: range(1, 16, 1, 16), severity: 1, source: 'cblparse', message: 'expected ending "' },
   ]);
+  // Save publishes again; close empties the closed document's list.
+  assert.deepEqual(await c.diagnosticsAfter(uri('lone.ini'), () => c.conn.sendNotification(
+    rpc.DidSaveTextDocumentNotification.type, { textDocument: { uri: uri('lone.ini') } })), lone);
+  assert.deepEqual(await c.diagnosticsAfter(uri('lone.ini'), () => c.conn.sendNotification(
+    rpc.DidCloseTextDocumentNotification.type, { textDocument: { uri: uri('lone.ini') } })), []);
   assert.equal(await c.close(), 0);
 });
 
