@@ -11,12 +11,6 @@
 
 namespace {
 
-// What the set holds: key -> generation.
-std::map<std::string, uint64_t>& Held() {
-    static std::map<std::string, uint64_t> held;
-    return held;
-}
-
 bool IsWordUnit(wchar16 c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
@@ -117,8 +111,9 @@ void SilenceParserLog() {
 }
 
 void SyncMemorySet(Workspace& workspace) {
-    std::map<std::string, uint64_t>& held = Held();
-    bool gone = false;
+    std::map<std::string, uint64_t>& held = workspace.memory_held;
+    // A workspace that has put nothing there yet starts from an empty set.
+    bool gone = held.empty();
     for (const auto& [key, generation] : held) {
         if (!workspace.Files().count(key)) gone = true;
     }

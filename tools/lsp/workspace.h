@@ -85,6 +85,9 @@ struct Known {
 class Workspace {
 public:
     Settings settings;
+    // What the file system's in-memory set holds for this workspace: key ->
+    // generation of the text put there (script_check.h).
+    std::map<std::string, uint64_t> memory_held;
 
     // Documents (by URI).
     bool Open(const std::string& uri, std::string text);
