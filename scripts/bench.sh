@@ -178,3 +178,4 @@ GLIBC_TUNABLES=glibc.malloc.mxfast=0:glibc.malloc.trim_threshold=4000000000 \
         bash scripts/page-stages.sh "$baseline" "$data/script_16mb.ini"
     fi
 } | tee "$out/summary.md"
+bash scripts/bench-lsp.sh  # the language server: edit-to-diagnostics latency and memory

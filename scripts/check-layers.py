@@ -42,6 +42,10 @@ LAYERS = [
     (["parser/"], "`CBLParse` (`script_parser.h`), the tree's code, its binary form and reader", PARSER, ""),
     (["launcher/"], "`WinMain` and the boot steps", PARSER + ["resources/"], ""),
     (["tools/"], "`cblparse`, the parser's command-line front end", PARSER, ""),
+    # The server serves open documents from the file-system stand-in's
+    # in-memory file set, so it runs on the stand-in, never on the game's library.
+    (["tools/lsp/"], "`cblparse-lsp`, the language server for editors (`docs/editors.md`)",
+     PARSER + ["tools/variables.h", "platform/standins/filesystem/memory_source.h"], ""),
     (["resources/"], "the Windows program's resources (`resource_ids.h`: plain macros)", [], ""),
     (["tests/", "fuzz/", "bench/"], "tests (mirroring the tree), libFuzzer targets, benchmarks", None, ""),
     # Built against an installed copy: only what the install puts in a prefix.

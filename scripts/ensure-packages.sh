@@ -4,9 +4,12 @@
 # Quiet when everything is already there; fails loudly when apt cannot help.
 #
 # Usage: scripts/ensure-packages.sh GROUP...   e.g. scripts/ensure-packages.sh build test
-#   build     the host build with g++ (zlib for the archive reader)
+#   build     the host build with g++ (zlib for the archive reader, RapidJSON
+#             for the language server's protocol)
 #   test      GoogleTest and GoogleMock, for the tests; Python for the layering
-#             check and for reading cblparse's JSON
+#             check and for reading cblparse's JSON; Node.js and npm for the
+#             language server's protocol test (tests/lsp)
+#   npm       npm, where nodejs comes without it (scripts/test.sh asks)
 #   fuzz      clang and its libFuzzer and sanitizer runtimes (build/fuzz)
 #   memcheck  valgrind (scripts/memcheck.sh)
 #   bench     Google Benchmark, for the benchmark suite; RapidJSON and
@@ -19,8 +22,10 @@
 set -euo pipefail
 
 declare -A groups=(
-    [build]="g++ pkg-config zlib1g-dev"
-    [test]="libgtest-dev libgmock-dev python3"
+    [build]="g++ pkg-config zlib1g-dev rapidjson-dev"
+    [test]="libgtest-dev libgmock-dev python3 nodejs"
+    # Debian's npm, for a machine whose nodejs does not bring its own.
+    [npm]="npm"
     [fuzz]="clang libclang-rt-14-dev"
     [memcheck]="valgrind"
     [bench]="libbenchmark-dev rapidjson-dev libconfig-dev"
@@ -31,7 +36,7 @@ declare -A groups=(
     # that the double-byte case builds with localedef (Wine's code page 932).
     [windows]="python3 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
                binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 libz-mingw-w64-dev
-               wine wine64 xvfb x11-utils imagemagick xdotool locales"
+               wine wine64 xvfb x11-utils imagemagick xdotool locales rapidjson-dev"
 )
 
 if [ $# -eq 0 ]; then

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 bash scripts/ensure-packages.sh build bench
 
 cmake --preset release >/dev/null
-cmake --build --preset release --target parser filesystem memdump cblparse >/dev/null
+cmake --build --preset release --target parser filesystem memdump cblparse cblparse-lsp >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cblparse-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -59,3 +59,5 @@ echo "== install: the example builds and runs through pkg-config"
 
 "$prefix/bin/cblparse" --root "$example" world.ini --string player=Ada --int difficulty=2 >/dev/null
 echo "== install: the installed cblparse runs"
+"$prefix/bin/cblparse-lsp" --version | grep -q '^cblparse-lsp '
+echo "== install: the installed cblparse-lsp runs"

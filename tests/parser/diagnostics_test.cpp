@@ -2,6 +2,10 @@
 // including parsers and the startup-problem collector.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "tests/common/expected_text.h"
 #include "tests/parser/script_fixture.h"
 
@@ -97,6 +101,44 @@ TEST_F(Diagnostics, ForwardsToEveryIncludingParserOutermostFirst) {
               "CBLParse error/1/0 | game.ini, ln 2 | !include(\"b.ini\"): bad 100%d\n"
               "CBLParse error/1/0 | b.ini, ln 1 | !include(\"c.ini\"): bad 100%d\n"
               "CBLParse error/1/0 | c.ini, ln 3 | bad 100%d: bad 100%d\n");
+}
+
+// The report hook of the outermost parser sees every parser on the way,
+// outermost first, each as it stands; the log is the same with it as without.
+TEST_F(Diagnostics, ReportHookSeesEveryParserOutermostFirstAndChangesNothing) {
+    Write("game.ini", "a\r\n!include(\"b.ini\")\r\n");
+    Write("b.ini", "!include(\"c.ini\")");
+    Write("c.ini", "\r\n\r\nbad 100%d");
+    std::string logs[2];
+    std::vector<std::string> seen;
+    for (int with_hook = 0; with_hook < 2; ++with_hook) {
+        ParserPtr a = Open("game.ini");
+        ParserPtr b = Open("b.ini");
+        ParserPtr c = Open("c.ini");
+        b->parent = a.get();
+        c->parent = b.get();
+        b->include_depth = 1;
+        c->include_depth = 2;
+        Seek(*a, 5);
+        Seek(*b, 3);
+        Seek(*c, 10);
+        if (with_hook) {
+            a->report_hook.context = &seen;
+            a->report_hook.on_report = [](void* context, const CBLParse& p, const char* message) {
+                static_cast<std::vector<std::string>*>(context)->push_back(
+                    std::string(p.file_name) + ":" + std::to_string(p.line) + ":" +
+                    std::to_string(p.pos) + ":" + std::to_string(p.include_depth) + ":" + message);
+            };
+            // A hook on an inner parser is not the outermost's: never called.
+            c->report_hook.on_report = [](void*, const CBLParse&, const char*) { std::abort(); };
+        }
+        fs_log::Capture capture;
+        c->ReportError("%s", "bad 100%d");
+        logs[with_hook] = capture.text();
+    }
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_EQ(seen, (std::vector<std::string>{"game.ini:2:5:0:bad 100%d", "b.ini:1:3:1:bad 100%d",
+                                              "c.ini:3:10:2:bad 100%d"}));
 }
 
 TEST_F(Diagnostics, WithoutCollectorOnlyTheLog) {
