@@ -15,6 +15,9 @@
 #             and perf for scripts/page-stages.sh
 #   windows   the MinGW-w64 cross compilers and their static zlib, wine64 and
 #             the splash test's X tools
+#   editors   the real clients of cblparse-lsp (Neovim, Emacs with eglot),
+#             Node for the grammar tests and the extension's packaging, and
+#             xterm on Xvfb for the editor screenshot
 # cmake and ninja-build come with every group.
 set -euo pipefail
 
@@ -31,6 +34,7 @@ declare -A groups=(
     [windows]="python3 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
                binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 libz-mingw-w64-dev
                wine wine64 xvfb x11-utils imagemagick xdotool"
+    [editors]="neovim emacs-nox elpa-eglot nodejs npm xvfb xterm xdotool imagemagick"
 )
 
 if [ $# -eq 0 ]; then
@@ -49,6 +53,9 @@ done
 
 need=()
 for pkg in "${packages[@]}"; do
+    # A Node.js from another source than Debian brings its own npm, which
+    # Debian's npm package would conflict with.
+    [ "$pkg" = npm ] && command -v npm >/dev/null && continue
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
         need+=("$pkg")
     fi
