@@ -4,11 +4,16 @@
 # cblparse-lsp, opens tests/editors/workspace/game.ini; once the server's
 # diagnostic is shown, xdotool types 5G and K (hover on the Window call) and
 # ImageMagick saves the xterm window.
-# Usage: scripts/editor-screenshot.sh   (after scripts/test-editors.sh)
+# Usage: scripts/editor-screenshot.sh [OUT.png]   (after scripts/test-editors.sh;
+#        CBLPARSE_LSP names another server than the dev build's)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+out=${1:-docs/editor-diagnostic.png}
 bash scripts/ensure-packages.sh editors
-cmake --build --preset dev --target cblparse-lsp >/dev/null
+if [ -z "${CBLPARSE_LSP:-}" ]; then
+    cmake --build --preset dev --target cblparse-lsp >/dev/null
+    CBLPARSE_LSP=$PWD/build/dev/tools/lsp/cblparse-lsp
+fi
 
 work=$(mktemp -d)
 cleanup() {
@@ -21,14 +26,24 @@ cp -r tests/editors/workspace "$work/ws"
 cat >"$work/init.lua" <<LUA
 vim.o.termguicolors = true
 vim.o.number = true
+vim.o.signcolumn = 'yes'
 vim.cmd('syntax on')
-dofile('$PWD/editors/nvim/cblscript.lua').setup({ cmd = { '$PWD/build/dev/tools/lsp/cblparse-lsp', '--stdio' } })
+dofile('$PWD/editors/nvim/cblscript.lua').setup({ cmd = { '$CBLPARSE_LSP', '--stdio' } })
 vim.api.nvim_create_autocmd('DiagnosticChanged', { callback = function()
   if #vim.diagnostic.get(0) > 0 then vim.fn.writefile({}, '$work/diagnostic') end
 end })
-vim.api.nvim_create_autocmd('WinNew', { callback = function()
-  vim.defer_fn(function() vim.fn.writefile({}, '$work/hover') end, 300)
-end })
+vim.lsp.handlers['textDocument/hover'] = vim.lsp.with(vim.lsp.handlers.hover, { border = 'rounded' })
+vim.cmd('highlight NormalFloat guibg=#2d2d30 guifg=#d4d4d4')
+vim.cmd('highlight FloatBorder guibg=#2d2d30 guifg=#808080')
+vim.cmd('highlight SignColumn guibg=NONE')
+-- The hover is a floating window: noted once it has been drawn.
+local timer = vim.loop.new_timer()
+timer:start(100, 100, vim.schedule_wrap(function()
+  if #vim.api.nvim_list_wins() > 1 then
+    timer:stop()
+    vim.defer_fn(function() vim.fn.writefile({}, '$work/hover') end, 300)
+  end
+end))
 LUA
 
 display=:$((70 + RANDOM % 20))
@@ -50,5 +65,5 @@ window=$(xdotool search --sync --class xterm | head -n 1)
 xdotool mousemove --window "$window" 40 40
 xdotool type --delay 100 5GK
 wait_for "$work/hover" "hover window"
-import -window "$window" docs/editor-diagnostic.png
-echo "wrote docs/editor-diagnostic.png"
+import -window "$window" "$out"
+echo "wrote $out"

@@ -1,5 +1,6 @@
 -- cblscript.lua - the game's configuration scripts in Neovim 0.7 or later:
--- the file type, comments, and cblparse-lsp through the built-in client.
+-- the file type, comments, highlighting (syntax/cblscript.vim beside this
+-- file) and cblparse-lsp through the built-in client.
 --
 --   require('cblscript').setup({})      -- with this file on 'runtimepath'/lua/
 --   dofile('/path/to/cblscript.lua').setup({
@@ -17,6 +18,8 @@ end
 
 function M.setup(opts)
   opts = opts or {}
+  local here = debug.getinfo(1, 'S').source:sub(2):match('(.*)/') or '.'
+  vim.opt.runtimepath:append(here)
   local clients = {} -- one server per root, shared by its scripts
   vim.api.nvim_create_autocmd({ 'BufRead', 'BufNewFile' }, {
     pattern = opts.patterns or { 'game.ini' },
