@@ -4,7 +4,7 @@
 # - the static libraries cblparse (the parser), cblparse_tree (the tree, its
 #   binary form and reader) and cblparse_support, and the shared file-system
 #   and crash-dump libraries the parser calls;
-# - the cblparse tool;
+# - the cblparse tool and its language server, cblparse-lsp;
 # - a CMake package (find_package(CBLParse CONFIG), targets CBLParse::parser,
 #   CBLParse::parse_tree, CBLParse::support, CBLParse::filesystem) and a
 #   pkg-config file (cblparse.pc).
@@ -19,14 +19,14 @@ set(HM_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/CBLParse)
 set_target_properties(support PROPERTIES OUTPUT_NAME cblparse_support)
 set_target_properties(parse_tree PROPERTIES OUTPUT_NAME cblparse_tree)
 set_target_properties(parser PROPERTIES OUTPUT_NAME cblparse)
-set_target_properties(cblparse PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+set_target_properties(cblparse cblparse-lsp PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
 
 install(TARGETS support imports parse_tree parser filesystem memdump
         EXPORT CBLParseTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS cblparse RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS cblparse cblparse-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/support/ DESTINATION ${HM_INSTALL_INCLUDEDIR}/support
         FILES_MATCHING PATTERN "*.h")

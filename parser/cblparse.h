@@ -61,6 +61,19 @@ enum CBLPARSE_COMPARE : int32_t {
     LESS_EQUAL = 6,
 };
 
+class CBLParse;
+
+// An observer of reports, for programs that show them where they stand (an
+// editor's language server). ReportError calls the outermost parser's hook
+// once at every parser on the way, outermost first, each with that parser as
+// it stands at the report (`file_name`, `line`, `pos`, `include_depth`), and
+// the message as formatted. It reads only; the parser's outputs and decisions
+// stay as they are with or without it.
+struct CBLPARSE_REPORT_HOOK {
+    void (*on_report)(void* context, const CBLParse& parser, const char* message) = nullptr;
+    void* context = nullptr;
+};
+
 class CBLParse : public CBLPARSE_HEAP_OBJECT {
 public:
     // ---- The record. ----
@@ -97,6 +110,9 @@ public:
     int block_depth = 0;
     // Text before this index has gone back to the system (DiscardReadText).
     uint32_t discarded = 0;
+    // Who is told of reports (see CBLPARSE_REPORT_HOOK); only the outermost
+    // parser's hook counts.
+    CBLPARSE_REPORT_HOOK report_hook;
 
     // Sets out_of_memory here and in every including parser.
     void NoteOutOfMemory() {

@@ -20,6 +20,8 @@
 //   and AddProblem(group, 0, "<file>, ln <line>", "<excerpt>: <message>"); the
 //   texts are released right after the calls. When memory runs out for the
 //   problem text, the collector step is skipped; the log pieces still go out.
+// - The outermost parser's report hook, when set, sees each parser's report
+//   after its includers' and before its own log pieces; it changes none of them.
 // - Reporting never moves `pos` or `line` and never stops the parse.
 #include <cstdarg>
 #include <cstdio>
@@ -104,6 +106,12 @@ void CBLParse::ReportErrorV(const char* format, va_list args) {
     std::vsnprintf(message, sizeof message, format, args);
 
     if (parent) parent->ReportError("%s", message);
+
+    const CBLParse* outermost = this;
+    while (outermost->parent) outermost = outermost->parent;
+    if (outermost->report_hook.on_report) {
+        outermost->report_hook.on_report(outermost->report_hook.context, *this, message);
+    }
 
     unsigned level = _CLFilter(kChannelERRR);
     if (level) _CLog(kChannelERRR, level, "[CBLParse] ");

@@ -32,6 +32,10 @@ MAY_INCLUDE = {
     "launcher/": PARSER + ["launcher/", "resources/"],
     # The tool runs the parser over the file-system stand-in and sets its log.
     "tools/": PARSER + ["tools/", "platform/standins/filesystem/"],
+    # The language server: the tool's layer, and the tool's variable table
+    # (tools/variables.h), but nothing of the server reaches the tool's other
+    # files' folder above it.
+    "tools/lsp/": PARSER + ["tools/lsp/", "tools/variables.h", "platform/standins/filesystem/"],
     "resources/": ["resources/"],
     "bench/": None,
     "fuzz/": None,

@@ -4,7 +4,8 @@
 # Quiet when everything is already there; fails loudly when apt cannot help.
 #
 # Usage: scripts/ensure-packages.sh GROUP...   e.g. scripts/ensure-packages.sh build test
-#   build     the host build with g++ (zlib for the archive reader)
+#   build     the host build with g++ (zlib for the archive reader, RapidJSON
+#             for the language server's protocol)
 #   test      GoogleTest and GoogleMock, for the tests; Python for the layering
 #             check and for reading cblparse's JSON
 #   fuzz      clang and its libFuzzer and sanitizer runtimes (build/fuzz)
@@ -22,7 +23,7 @@
 set -euo pipefail
 
 declare -A groups=(
-    [build]="g++ pkg-config zlib1g-dev"
+    [build]="g++ pkg-config zlib1g-dev rapidjson-dev"
     [test]="libgtest-dev libgmock-dev python3"
     [fuzz]="clang libclang-rt-14-dev"
     [memcheck]="valgrind"
