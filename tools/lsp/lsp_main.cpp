@@ -5,6 +5,7 @@
 //        cblparse-lsp --version     print the version
 // Exit status: 0 after `shutdown` then `exit`; 1 for `exit` without
 // `shutdown` or when the input ends first; 2 for a usage error.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +13,8 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 #include "imports/filesystem_api.h"
@@ -26,6 +29,20 @@ void WriteFrame(const std::string& body) {
     std::fprintf(stdout, "Content-Length: %zu\r\n\r\n", body.size());
     std::fwrite(body.data(), 1, body.size(), stdout);
     std::fflush(stdout);
+}
+
+// What has arrived, up to `room` bytes: an editor waits for the answer to its
+// request before it writes again, so waiting for a full buffer would hang both.
+std::size_t ReadAvailable(char* out, std::size_t room) {
+#if defined(_WIN32)
+    const int n = _read(0, out, unsigned(room));
+#else
+    ssize_t n;
+    do {
+        n = read(0, out, room);
+    } while (n < 0 && errno == EINTR);
+#endif
+    return n > 0 ? std::size_t(n) : 0;
 }
 
 }  // namespace
@@ -51,7 +68,7 @@ int main(int argc, char** argv) {
     fs::init(".", 1, "out/cache", false, true);
 
     LspServer server(WriteFrame);
-    FrameReader reader([](char* out, std::size_t room) { return std::fread(out, 1, room, stdin); });
+    FrameReader reader(ReadAvailable);
     std::string body, problem;
     for (;;) {
         const FrameResult r = reader.Next(&body, &problem);
