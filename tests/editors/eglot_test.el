@@ -6,6 +6,10 @@
 (require 'eglot)
 (load (expand-file-name "emacs/cblscript.el" (getenv "CBL_EDITORS")))
 (setq eglot-server-programs `((cblscript-mode ,(getenv "CBLPARSE_LSP") "--stdio")))
+;; The project eglot finds is the enclosing git tree; names without a separator
+;; such as "keys.ini" are looked up in the setting `root', the workspace here.
+(setq-default eglot-workspace-configuration
+              `((:cblparse . (:root ,(getenv "CBL_WORKSPACE")))))
 
 (defun cbl-check (ok what)
   (unless ok
