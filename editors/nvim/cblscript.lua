@@ -29,6 +29,7 @@ function M.setup(opts)
     pattern = 'cblscript',
     callback = function(args)
       vim.bo[args.buf].commentstring = '// %s'
+      vim.bo[args.buf].omnifunc = 'v:lua.vim.lsp.omnifunc' -- <C-x><C-o> completes
       local root = opts.root_dir or root_of(vim.api.nvim_buf_get_name(args.buf))
       if not clients[root] then
         clients[root] = vim.lsp.start_client({
