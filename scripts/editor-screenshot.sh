@@ -52,7 +52,7 @@ x_pid=$!
 sleep 1
 export DISPLAY=$display
 (cd "$work/ws" && exec xterm -geometry 84x16+0+0 -fa 'DejaVu Sans Mono' -fs 13 \
-    -bg '#1e1e1e' -fg '#d4d4d4' -e nvim --clean -u "$work/init.lua" game.ini) &
+    -bg '#1e1e1e' -fg '#d4d4d4' -e nvim --clean -n -u "$work/init.lua" game.ini) &
 term_pid=$!
 
 wait_for() {
