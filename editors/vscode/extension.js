@@ -13,7 +13,7 @@ function serverSettings() {
   const settings = {};
   for (const key of ['root', 'entries', 'variables']) {
     const value = config.get(key);
-    if (value !== null && value !== undefined && !(Array.isArray(value) && value.length === 0)) {
+    if (value !== null && value !== undefined) {
       settings[key] = value;
     }
   }
