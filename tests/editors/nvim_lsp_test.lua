@@ -1,6 +1,6 @@
 -- Headless Neovim, its built-in client and cblparse-lsp: the diagnostic of a
--- misspelt keyword, the fix clearing it, and a jump to a definition in an
--- included file. Run by editors.nvim (tests/editors/CMakeLists.txt).
+-- misspelt keyword, the fix clearing it, the hover on a call and a jump to a
+-- definition in an included file. Run by editors.nvim (tests/editors/CMakeLists.txt).
 local out = function(text) io.stdout:write('nvim: ' .. text .. '\n') end
 local function check(ok, what)
   if not ok then
@@ -32,8 +32,18 @@ out('after the fix: no diagnostic')
 vim.api.nvim_buf_set_lines(buf, 3, 4, false, { 'Musik(0.5)' })
 check(vim.wait(15000, function() return #vim.diagnostic.get(buf) > 0 end, 20), 'the error is back')
 
--- gd on Window, called after the error, lands on its declaration in keys.ini.
+-- K on Window, called after the error: the declaration in a floating window.
 vim.api.nvim_win_set_cursor(0, { 5, 2 })
+vim.lsp.buf.hover()
+check(vim.wait(15000, function() return #vim.api.nvim_list_wins() > 1 end, 20), 'the hover opens')
+local float = vim.api.nvim_list_wins()[2]
+local shown = table.concat(vim.api.nvim_buf_get_lines(vim.api.nvim_win_get_buf(float), 0, -1, false), ' | ')
+out('hover on Window: ' .. shown)
+check(shown:find('!Window(s title, i width, i height)', 1, true) and shown:find('keys.ini', 1, true),
+  'the hover shows the declaration and its file')
+vim.api.nvim_win_close(float, true)
+
+-- gd on Window lands on its declaration in keys.ini.
 vim.lsp.buf.definition()
 check(vim.wait(15000, function() return vim.api.nvim_buf_get_name(0):match('/keys%.ini$') end, 20),
   'the definition opens keys.ini')
