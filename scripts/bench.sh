@@ -384,3 +384,4 @@ done
         bash scripts/page-stages.sh "$baseline" "$data/script_16mb.ini"
     fi
 } | tee "$out/summary.md"
+bash scripts/bench-lsp.sh  # the language server: edit-to-diagnostics latency and memory

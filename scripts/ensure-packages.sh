@@ -7,7 +7,9 @@
 #   build     the host build with g++ (zlib for the archive reader, RapidJSON
 #             for the language server's protocol)
 #   test      GoogleTest and GoogleMock, for the tests; Python for the layering
-#             check and for reading cblparse's JSON
+#             check and for reading cblparse's JSON; Node.js and npm for the
+#             language server's protocol test (tests/lsp)
+#   npm       npm, where nodejs comes without it (scripts/test.sh asks)
 #   fuzz      clang and its libFuzzer and sanitizer runtimes (build/fuzz)
 #   memcheck  valgrind (scripts/memcheck.sh)
 #   bench     Google Benchmark, for the benchmark suite; RapidJSON and
@@ -24,7 +26,9 @@ set -euo pipefail
 
 declare -A groups=(
     [build]="g++ pkg-config zlib1g-dev rapidjson-dev"
-    [test]="libgtest-dev libgmock-dev python3"
+    [test]="libgtest-dev libgmock-dev python3 nodejs"
+    # Debian's npm, for a machine whose nodejs does not bring its own.
+    [npm]="npm"
     [fuzz]="clang libclang-rt-14-dev"
     [memcheck]="valgrind"
     [bench]="libbenchmark-dev rapidjson-dev libconfig-dev"
@@ -34,7 +38,7 @@ declare -A groups=(
     # xdotool answers the disk warning's box.
     [windows]="python3 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
                binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 libz-mingw-w64-dev
-               wine wine64 xvfb x11-utils imagemagick xdotool"
+               wine wine64 xvfb x11-utils imagemagick xdotool rapidjson-dev"
     [editors]="neovim emacs-nox elpa-eglot nodejs npm xvfb xterm xdotool imagemagick"
 )
 

@@ -9,7 +9,7 @@
 #   HM_FUZZ_JOBS=N   fuzz each target with N processes at once (long runs)
 #
 # Targets: parse, binary_reader, strings, command_line, registry, zip_archive,
-# decode
+# decode, lsp_messages, position_index
 # (fuzz/<target>_fuzz.cpp). Build folder: build/fuzz. The corpus each run
 # grows is kept in build/fuzz/corpus/<target>; seeds are made afresh from the
 # sample scripts, the test fixtures and the language reference's examples
@@ -24,7 +24,8 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-12}
 shift || true
-all_targets=(parse binary_reader strings command_line registry zip_archive decode)
+all_targets=(parse binary_reader strings command_line registry zip_archive decode lsp_messages
+    position_index)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 jobs=${HM_FUZZ_JOBS:-1}

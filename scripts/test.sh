@@ -12,6 +12,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/ensure-packages.sh build test fuzz memcheck bench
+# The protocol test's Node packages, exactly as its lock file pins them.
+command -v npm >/dev/null || bash scripts/ensure-packages.sh npm
+npm ci --prefix tests/lsp --no-audit --no-fund --silent
 
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$(nproc)"

@@ -9,7 +9,7 @@
 #   WORK_DIR  scratch folder; the Wine prefix is WORK_DIR/prefix
 #   CASE      setup | cleanup | boot_order | early_ends | registry |
 #             single_instance | sources | config_utf16 | archive | ansi_dir |
-#             splash | disk_guard
+#             splash | disk_guard | lsp
 # "setup" makes a fresh prefix (about ten seconds), "cleanup" stops its Wine
 # server; every other case expects the prefix and resets the launcher's
 # registry key first. Cases must not run in parallel: they share the prefix,
@@ -615,6 +615,29 @@ case_disk_guard() {
         fi
     done
     # The trap set above stops Xvfb, removes the drive and unmounts.
+}
+
+# The language server: initialize, one document with an error, its
+# diagnostic, shutdown and exit (status 0), over a pipe as an editor drives it.
+case_lsp() {
+    local d
+    d=$(case_dir lsp)
+    local root="file:///$(winpath "$d" | tr '\\' '/')"
+    frame() { printf 'Content-Length: %d\r\n\r\n%s' "${#1}" "$1"; }
+    {
+        frame '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"rootUri":"'"$root"'","capabilities":{}}}'
+        frame '{"jsonrpc":"2.0","method":"initialized","params":{}}'
+        frame '{"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"'"$root"'/game.ini","languageId":"cbl","version":1,"text":"!music(f)\nmusic(0.8)\nmusik(0.5)\n"}}}'
+        frame '{"jsonrpc":"2.0","id":2,"method":"shutdown"}'
+        frame '{"jsonrpc":"2.0","method":"exit"}'
+    } >"$work/lsp.in"
+    "$WINE" "$bin/cblparse-lsp.exe" --stdio <"$work/lsp.in" >"$work/lsp.out" 2>"$work/lsp.err"
+    local code=$?
+    [ "$code" -eq 0 ] || fail "lsp: exit status $code, not 0: $(head -c 300 "$work/lsp.err")"
+    grep -aq '"id":1,"result":{"capabilities"' "$work/lsp.out" || fail "lsp: no initialize result"
+    grep -aq '"range":{"start":{"line":2,"character":0},"end":{"line":2,"character":5}},"severity":1,"source":"cblparse","message":"unknown keyword musik"' "$work/lsp.out" ||
+        fail "lsp: no diagnostic for musik: $(head -c 600 "$work/lsp.out")"
+    grep -aq '"id":2,"result":null' "$work/lsp.out" || fail "lsp: no shutdown result"
 }
 
 "case_$case_name"

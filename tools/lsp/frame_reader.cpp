@@ -153,14 +153,9 @@ FrameResult FrameReader::Next(std::string* body, std::string* problem) {
     }
     if (length > lsp_limits::kMaxContentLength) {
         *problem = "Content-Length " + std::to_string(length) + " exceeds the limit of " +
-                   std::to_string(lsp_limits::kMaxContentLength) + " bytes; message skipped";
-        std::uint64_t left = length;
-        while (left > 0) {
-            if (at_ == buffer_.size() && !Fill()) return FrameResult::kEnd;
-            const std::uint64_t take = std::min<std::uint64_t>(left, buffer_.size() - at_);
-            at_ += std::size_t(take);
-            left -= take;
-        }
+                   std::to_string(lsp_limits::kMaxContentLength) + " bytes; the message is skipped";
+        // Its body is never read in: the next header starts the next message.
+        resync_ = true;
         return FrameResult::kOversize;
     }
     while (buffer_.size() - at_ < length) {
@@ -169,7 +164,7 @@ FrameResult FrameReader::Next(std::string* body, std::string* problem) {
     body->assign(buffer_, at_, std::size_t(length));
     at_ += std::size_t(length);
     // Keep the buffer from holding every message read so far.
-    if (at_ > lsp_limits::kSkipChunk) {
+    if (at_ > lsp_limits::kReadBufferSlack) {
         buffer_.erase(0, at_);
         at_ = 0;
     }

@@ -11,7 +11,8 @@
 //   first reads over everything up to the next "Content-Length:" (the
 //   stream resynchronises at the next header).
 // - A Content-Length above lsp_limits::kMaxContentLength is kOversize: its body
-//   is skipped without being stored, so the next message is read whole.
+//   is never stored; the reader resynchronises at the next header as for a
+//   bad one, so a hostile length costs nothing.
 // - kEnd when the stream ends (inside a message too: a cut message is dropped).
 // - The reader owns nothing but its buffer; the source function is borrowed.
 #pragma once

@@ -8,8 +8,8 @@ namespace lsp_limits {
 // Largest message body (Content-Length) the server reads. A message carries at
 // most one document's whole text; the biggest script the game is known to use
 // is 64 MiB, and JSON escapes may double it. A larger length is refused with a
-// line on standard error and its body skipped unread, so a wrong or hostile
-// length never makes the server allocate it.
+// line on standard error and the stream read on to the next header, so a wrong
+// or hostile length never makes the server allocate or wait for it.
 constexpr std::size_t kMaxContentLength = std::size_t(128) << 20;
 
 // Longest header line ("Content-Length: 123", "Content-Type: ..."). Real
@@ -20,8 +20,8 @@ constexpr std::size_t kMaxHeaderLineLength = 1024;
 // two. More means the stream is not framed messages.
 constexpr std::size_t kMaxHeaderLines = 32;
 
-// Bytes skipped per read when a refused body is passed over.
-constexpr std::size_t kSkipChunk = std::size_t(64) << 10;
+// Read bytes the frame reader keeps before it drops those already handed out.
+constexpr std::size_t kReadBufferSlack = std::size_t(64) << 10;
 
 // Most documents held open at once: each holds its text and index.
 constexpr std::size_t kMaxOpenDocuments = 4096;

@@ -5,7 +5,6 @@
 //        cblparse-lsp --version     print the version
 // Exit status: 0 after `shutdown` then `exit`; 1 for `exit` without
 // `shutdown` or when the input ends first; 2 for a usage error.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +13,7 @@
 #include <fcntl.h>
 #include <io.h>
 #else
+#include <cerrno>
 #include <unistd.h>
 #endif
 
@@ -25,24 +25,25 @@ namespace {
 
 constexpr int kExitUsage = 2;
 
+// What has arrived on standard input, without waiting for more: fread would
+// wait to fill its whole room, and a client waits for the answer first.
+std::size_t ReadInput(char* out, std::size_t room) {
+#if defined(_WIN32)
+    const int n = _read(0, out, unsigned(room > 65536 ? 65536 : room));
+    return n > 0 ? std::size_t(n) : 0;
+#else
+    for (;;) {
+        const ssize_t n = read(0, out, room);
+        if (n >= 0) return std::size_t(n);
+        if (errno != EINTR) return 0;
+    }
+#endif
+}
+
 void WriteFrame(const std::string& body) {
     std::fprintf(stdout, "Content-Length: %zu\r\n\r\n", body.size());
     std::fwrite(body.data(), 1, body.size(), stdout);
     std::fflush(stdout);
-}
-
-// What has arrived, up to `room` bytes: an editor waits for the answer to its
-// request before it writes again, so waiting for a full buffer would hang both.
-std::size_t ReadAvailable(char* out, std::size_t room) {
-#if defined(_WIN32)
-    const int n = _read(0, out, unsigned(room));
-#else
-    ssize_t n;
-    do {
-        n = read(0, out, room);
-    } while (n < 0 && errno == EINTR);
-#endif
-    return n > 0 ? std::size_t(n) : 0;
 }
 
 }  // namespace
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     fs::init(".", 1, "out/cache", false, true);
 
     LspServer server(WriteFrame);
-    FrameReader reader(ReadAvailable);
+    FrameReader reader(ReadInput);
     std::string body, problem;
     for (;;) {
         const FrameResult r = reader.Next(&body, &problem);

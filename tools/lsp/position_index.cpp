@@ -57,6 +57,7 @@ TextPosition PositionIndex::PositionOf(std::size_t offset) const {
     for (std::size_t at = starts_[line]; at < offset;) {
         uint32_t units = 0;
         at += SequenceAt(text_, at, &units);
+        if (at > offset) break;  // inside a character: its start
         column += units;
     }
     return {line, column};

@@ -6,7 +6,8 @@
 // - Lines end at '\n' (a CR before it belongs to the line's end).
 // - Positions beyond the text are clamped: a line past the last gives the end
 //   of the text, a column past the line's end gives the line's end (before
-//   its line break). A column inside a character counts as its start.
+//   its line break). A column or an offset inside a character counts as its
+//   start.
 // - Invalid UTF-8 counts one unit a byte; a four-byte sequence two units.
 // - The index copies nothing: it borrows the text, which must outlive it and
 //   stay unchanged.

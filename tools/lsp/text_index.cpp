@@ -76,7 +76,7 @@ private:
     std::string UnescapedString(Span span) const;
     // From an opening bracket at p_ - 1 to its ')' at depth 0; the ends of the
     // values and commas between. Stops (unclosed) at a '{', a '}' or a line
-    // that starts a directive or constant.
+    // that starts a directive, a constant or a keyword call.
     bool ReadArgs(Span* inside, std::vector<Span>* values, std::vector<uint32_t>* commas);
     Span Trimmed(uint32_t begin, uint32_t end) const;
     void NamesIn(Span value, int call, int value_index);
@@ -175,6 +175,13 @@ bool Scanner::ReadArgs(Span* inside, std::vector<Span>* values, std::vector<uint
         if (line_start && c != ' ' && c != '\t' && c != '\r') {
             line_start = false;
             if (c == '!' || c == '$') break;
+            // A line that starts a keyword call: no value holds one.
+            std::size_t q = p_;
+            while (q < t_.size() && IsWordChar(t_[q])) ++q;
+            while (q < t_.size() && (t_[q] == ' ' || t_[q] == '\t')) ++q;
+            if (q > p_ && q < t_.size() && t_[q] == '(' &&
+                std::isalpha(static_cast<unsigned char>(c)))
+                break;
         }
         if (c == '"') {
             SkipString();

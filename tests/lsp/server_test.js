@@ -1,0 +1,327 @@
+// Drives cblparse-lsp as an editor does, through the protocol's client
+// library, over a small game tree written to a temporary folder; and with raw
+// frames for the answers to bad input.
+//
+// Usage: node server_test.js PATH_TO_cblparse-lsp
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const cp = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+const rpc = require('vscode-languageserver-protocol/node');
+
+const server = process.argv[2];
+if (!server) throw new Error('usage: node server_test.js PATH_TO_cblparse-lsp');
+
+// ---- The game tree ----
+const FILES = {
+  'game.ini': [
+    '!light(v3 position, f range)',          // 0
+    '!window(i width, i height)',           // 1
+    '$range(f, 25)',                        // 2
+    '$title(s, "Harrow")',                  // 3
+    '!include("ui/window.ini")',            // 4
+    '!include_if_int(%quality >= 2, "high.ini")', // 5
+    '!include_if_int(%quality < 2, "low.ini")',   // 6
+    'light([0, 10, 0], range)',             // 7
+    'shadows(1)',                           // 8
+    '!include("missing.ini")',              // 9
+    '',
+  ].join('\n'),
+  'ui/window.ini': 'window(1280, 720)\n',
+  'high.ini': '!shadows(i)\nshadows(4096)\n',
+  'low.ini': '!shadows(i)\nshadows(512)\n',
+};
+
+function makeTree() {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'cblparse-lsp-'));
+  for (const [name, text] of Object.entries(FILES)) {
+    fs.mkdirSync(path.dirname(path.join(root, name)), { recursive: true });
+    fs.writeFileSync(path.join(root, name), text);
+  }
+  return root;
+}
+
+const root = makeTree();
+const uri = (name) => pathToFileURL(path.join(root, name)).href;
+
+// ---- A client over the protocol library ----
+class Client {
+  constructor() {
+    this.proc = cp.spawn(server, ['--stdio'], { stdio: ['pipe', 'pipe', 'pipe'] });
+    this.stderr = '';
+    this.proc.stderr.on('data', (d) => { this.stderr += d; });
+    this.exited = new Promise((resolve) => this.proc.on('exit', (code) => resolve(code)));
+    this.conn = rpc.createProtocolConnection(
+      new rpc.StreamMessageReader(this.proc.stdout), new rpc.StreamMessageWriter(this.proc.stdin));
+    this.diagnostics = new Map();
+    this.waiters = [];
+    this.conn.onNotification(rpc.PublishDiagnosticsNotification.type, (p) => {
+      this.diagnostics.set(p.uri, p.diagnostics);
+      this.waiters = this.waiters.filter((w) => !(w.uri === p.uri && (w.resolve(p.diagnostics), true)));
+    });
+    this.conn.listen();
+  }
+  // The next diagnostics published for `u` after `action` runs.
+  async diagnosticsAfter(u, action) {
+    const next = new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error('no diagnostics for ' + u)), 10000);
+      this.waiters.push({ uri: u, resolve: (d) => { clearTimeout(timer); resolve(d); } });
+    });
+    await action();
+    return next;
+  }
+  async initialize(options) {
+    const result = await this.conn.sendRequest(rpc.InitializeRequest.type, {
+      processId: process.pid, rootUri: pathToFileURL(root).href, capabilities: {},
+      initializationOptions: options,
+    });
+    this.conn.sendNotification(rpc.InitializedNotification.type, {});
+    return result;
+  }
+  open(name, text) {
+    const u = uri(name);
+    return this.diagnosticsAfter(u, () => this.conn.sendNotification(
+      rpc.DidOpenTextDocumentNotification.type,
+      { textDocument: { uri: u, languageId: 'cbl', version: 1, text: text ?? FILES[name] } }));
+  }
+  change(name, changes, version = 2) {
+    const u = uri(name);
+    return this.diagnosticsAfter(u, () => this.conn.sendNotification(
+      rpc.DidChangeTextDocumentNotification.type,
+      { textDocument: { uri: u, version }, contentChanges: changes }));
+  }
+  at(type, name, line, character) {
+    return this.conn.sendRequest(type, { textDocument: { uri: uri(name) }, position: { line, character } });
+  }
+  async close() {
+    await this.conn.sendRequest(rpc.ShutdownRequest.type);
+    this.conn.sendNotification(rpc.ExitNotification.type);
+    const code = await this.exited;
+    this.conn.dispose();
+    return code;
+  }
+}
+
+const SETTINGS = {
+  cblparse: {
+    root,
+    entries: ['game.ini'],
+    variables: [
+      { name: 'quality', type: 'int', value: 3 },
+      { name: 'gain', type: 'float', value: 0.5 },
+      { name: 'hero', type: 'string', value: 'Ada' },
+    ],
+  },
+};
+
+const range = (l0, c0, l1, c1) => ({ start: { line: l0, character: c0 }, end: { line: l1, character: c1 } });
+
+test('lifecycle, capabilities and diagnostics through includes', async () => {
+  const c = new Client();
+  const init = await c.initialize(SETTINGS);
+  const caps = init.capabilities;
+  assert.equal(caps.positionEncoding, 'utf-16');
+  for (const p of ['hoverProvider', 'definitionProvider', 'documentSymbolProvider']) assert.equal(caps[p], true, p);
+  assert.ok(caps.completionProvider && caps.signatureHelpProvider && caps.textDocumentSync);
+
+  // The entry is clean; the fragment uses keywords declared in the entry and
+  // is checked at its include point: no false "unknown keyword".
+  assert.deepEqual(await c.open('game.ini'), []);
+  assert.deepEqual(await c.open('ui/window.ini'), []);
+
+  // An error in the fragment: at its token there, and on the include line of
+  // the entry with the place down the chain.
+  const inFragment = c.diagnosticsAfter(uri('game.ini'), async () => {});
+  const own = await c.change('ui/window.ini', [{ range: range(0, 11, 0, 16), text: '' }]);
+  assert.deepEqual(own, [{
+    range: range(0, 11, 0, 12), severity: 1, source: 'cblparse', message: 'comma expected',
+  }]);
+  const entry = await inFragment;
+  assert.equal(entry.length, 1);
+  assert.equal(entry[0].message, 'comma expected');
+  assert.equal(entry[0].severity, 1);
+  assert.deepEqual(entry[0].range, range(4, 9, 4, 24));  // "ui/window.ini" with its quotes
+  assert.deepEqual(entry[0].relatedInformation,
+    [{ location: { uri: uri('ui/window.ini'), range: range(0, 11, 0, 12) }, message: 'comma expected' }]);
+
+  // Mended: both documents get an empty list.
+  const entryClean = c.diagnosticsAfter(uri('game.ini'), async () => {});
+  assert.deepEqual(await c.change('ui/window.ini', [{ text: 'window(1280, 720)\n' }], 3), []);
+  assert.deepEqual(await entryClean, []);
+
+  // The unsaved text of an open document shadows the disk, also as an
+  // included file: the entry sees the fragment's new keyword call.
+  const entryShadow = c.diagnosticsAfter(uri('game.ini'), async () => {});
+  await c.change('ui/window.ini', [{ range: range(1, 0, 1, 0), text: 'nothing(1)\n' }], 4);
+  const shadow = await entryShadow;
+  assert.equal(shadow[0].message, 'unknown keyword nothing');
+  await c.change('ui/window.ini', [{ text: 'window(1280, 720)\n' }], 5);
+
+  // A file included from nowhere is checked alone; a warning is severity 2;
+  // the message and the line are the parser's.
+  const lone = await c.open('lone.ini', '!a(i)\na(1);\n\n  b(2)\n');
+  assert.deepEqual(lone, [
+    { range: range(1, 4, 1, 5), severity: 2, source: 'cblparse', message: 'unexpected semicolon' },
+    { range: range(3, 2, 3, 3), severity: 1, source: 'cblparse', message: 'unknown keyword b' },
+  ]);
+  // Where the text ends: a zero-width range there.
+  const unclosed = await c.open('unclosed.ini', '!say(s)\nsay("unfinished)');
+  assert.deepEqual(unclosed, [
+    { range: range(1, 16, 1, 16), severity: 1, source: 'cblparse', message: 'expected ending "' },
+  ]);
+  assert.equal(await c.close(), 0);
+});
+
+test('hover, definition, completion, signature help and symbols', async () => {
+  const c = new Client();
+  await c.initialize(SETTINGS);
+  await c.open('game.ini');
+  await c.open('ui/window.ini');
+
+  const hover = async (name, l, ch) => (await c.at(rpc.HoverRequest.type, name, l, ch))?.contents.value;
+  // A keyword call in a fragment: its declaration as written, and where.
+  const h1 = await hover('ui/window.ini', 0, 2);
+  assert.match(h1, /!window\(i width, i height\)/);
+  assert.match(h1, /game\.ini`, line 2/);
+  assert.match(await hover('game.ini', 7, 20), /\$range\(f, 25\)/);
+  assert.match(await hover('game.ini', 5, 19), /`%quality`: int = 3/);
+  assert.match(await hover('game.ini', 4, 14), new RegExp('includes `' + path.join(root, 'ui/window.ini').replace(/\\/g, '/').replace(/[.]/g, '\\.')));
+  assert.match(await hover('game.ini', 9, 12), /no file `missing\.ini` exists/);
+
+  const def = (name, l, ch) => c.at(rpc.DefinitionRequest.type, name, l, ch);
+  assert.deepEqual(await def('ui/window.ini', 0, 3), { uri: uri('game.ini'), range: range(1, 1, 1, 7) });
+  assert.deepEqual(await def('game.ini', 7, 20), { uri: uri('game.ini'), range: range(2, 1, 2, 6) });
+  assert.deepEqual(await def('game.ini', 4, 14), { uri: uri('ui/window.ini'), range: range(0, 0, 0, 0) });
+  // Through a conditional include, as the settings decide it.
+  assert.deepEqual(await def('game.ini', 8, 2), { uri: uri('high.ini'), range: range(0, 1, 0, 8) });
+  const low = JSON.parse(JSON.stringify(SETTINGS));
+  low.cblparse.variables[0].value = 1;
+  c.conn.sendNotification(rpc.DidChangeConfigurationNotification.type, { settings: low });
+  assert.deepEqual(await def('game.ini', 8, 2), { uri: uri('low.ini'), range: range(0, 1, 0, 8) });
+  c.conn.sendNotification(rpc.DidChangeConfigurationNotification.type, { settings: SETTINGS });
+
+  // Completion: keywords in scope at top level (with signatures), constants
+  // of the expected type inside a call, directives after '!', type letters
+  // in a declaration.
+  const labels = async (name, l, ch) => (await c.at(rpc.CompletionRequest.type, name, l, ch)).map((i) => i.label).sort();
+  const top = await c.at(rpc.CompletionRequest.type, 'ui/window.ini', 1, 0);
+  assert.deepEqual(top.map((i) => i.label).sort(), ['light', 'window']);
+  assert.equal(top.find((i) => i.label === 'light').detail, '!light(v3 position, f range)');
+  assert.deepEqual(await labels('game.ini', 7, 18), ['%gain', 'range']);
+  await c.change('game.ini', [{ range: range(10, 0, 10, 0), text: '!\n!pair(\n' }]);
+  assert.deepEqual(await labels('game.ini', 10, 1), ['include', 'include_if_float', 'include_if_int']);
+  assert.deepEqual(await labels('game.ini', 11, 6), ['f', 'i', 'n', 's', 'v3', 'v4']);
+
+  // Signature help: the declaration, the value the cursor is in.
+  const sig = await c.at(rpc.SignatureHelpRequest.type, 'game.ini', 7, 19);
+  assert.equal(sig.signatures[0].label, 'light(v3 position, f range)');
+  assert.equal(sig.activeParameter, 1);
+  assert.deepEqual(sig.signatures[0].parameters.map((p) => p.label), [[6, 17], [19, 26]]);
+  assert.equal(await c.close(), 0);
+});
+
+test('features keep working past an error; UTF-16 columns; symbols follow blocks', async () => {
+  const c = new Client();
+  await c.initialize({ cblparse: { root, entries: [] } });
+  const text = [
+    '!group(s)',                   // 0
+    '!say(s, f)',                  // 1
+    '$loud(f, 2)',                 // 2
+    'nonsense( [',                 // 3  the parser stops here
+    'group("a") {',                // 4
+    '    say("😀é", loud)',        // 5
+    '    group("b") { say("x", loud) }', // 6
+    '}',                           // 7
+  ].join('\n');
+  const d = await c.open('broken.ini', text);
+  assert.equal(d.length, 1);
+  assert.equal(d[0].message, 'unknown keyword nonsense');
+  assert.deepEqual(d[0].range, range(3, 0, 3, 8));
+  // "    say(\"😀é\", " is 15 UTF-16 units: the emoji counts two.
+  const h = await c.at(rpc.HoverRequest.type, 'broken.ini', 5, 16);
+  assert.match(h.contents.value, /\$loud\(f, 2\)/);
+  assert.deepEqual(h.range, range(5, 15, 5, 19));
+  assert.deepEqual(await c.at(rpc.DefinitionRequest.type, 'broken.ini', 6, 27),
+    { uri: uri('broken.ini'), range: range(2, 1, 2, 5) });
+  const symbols = await c.conn.sendRequest(rpc.DocumentSymbolRequest.type, { textDocument: { uri: uri('broken.ini') } });
+  const tree = (list) => list.map((s) => [s.name, tree(s.children)]);
+  assert.deepEqual(tree(symbols.filter((s) => s.name === 'group')), [['group', [['say', []], ['group', [['say', []]]]]]]);
+  const g = symbols.find((s) => s.name === 'group');
+  assert.deepEqual(g.range, range(4, 0, 7, 1));
+  assert.deepEqual(g.selectionRange, range(4, 0, 4, 5));
+  // Positions beyond the text are answered, not refused.
+  assert.equal(await c.at(rpc.HoverRequest.type, 'broken.ini', 999, 999), null);
+  // Edits in any order, out of range ones clamped: the server goes on.
+  await c.change('broken.ini', [{ range: range(50, 3, 2, 0), text: 'x' }, { range: range(0, 99, 0, 99), text: '' }]);
+  assert.equal(await c.close(), 0);
+});
+
+// ---- Raw frames: the answers to bad input ----
+function frame(body) {
+  const b = Buffer.from(body);
+  return Buffer.concat([Buffer.from(`Content-Length: ${b.length}\r\n\r\n`), b]);
+}
+function readFrames(buffer) {
+  const out = [];
+  let s = buffer.toString('latin1');
+  for (;;) {
+    const m = /^Content-Length: (\d+)\r\n\r\n/.exec(s);
+    if (!m) return out;
+    const n = Number(m[1]);
+    out.push(JSON.parse(Buffer.from(s.substr(m[0].length, n), 'latin1').toString()));
+    s = s.substr(m[0].length + n);
+  }
+}
+function runRaw(input) {
+  const r = cp.spawnSync(server, ['--stdio'], { input, timeout: 20000 });
+  return { status: r.status, messages: readFrames(r.stdout), stderr: r.stderr.toString() };
+}
+const req = (id, method, params) => JSON.stringify({ jsonrpc: '2.0', id, method, params });
+
+test('bad frames and bad requests get the protocol answers and the server goes on', () => {
+  const hoverParams = { textDocument: { uri: uri('game.ini') }, position: { line: 'x', character: 0 } };
+  const r = runRaw(Buffer.concat([
+    frame(req(1, 'initialize', { capabilities: {} })),
+    frame('{"jsonrpc": "2.0", "id": 2, "method": '),         // -32700
+    frame('[1, 2]'),                                          // -32600
+    frame('{"jsonrpc": "1.0", "id": 3, "method": "shutdown"}'), // -32600
+    frame(req(4, 'no/such/method', {})),                      // -32601
+    frame(req(5, 'textDocument/hover', hoverParams)),         // -32602
+    Buffer.from('garbage without a header\r\n\r\n'),          // no Content-Length
+    Buffer.from('Content-Length: 99999999999\r\n\r\n{"never": "read"}'),  // oversize
+    frame(req(6, 'shutdown')),
+    frame('{"jsonrpc": "2.0", "method": "exit"}'),
+  ]));
+  const byId = new Map(r.messages.map((m) => [JSON.stringify(m.id), m]));
+  assert.ok(byId.get('1').result.capabilities);
+  const codes = r.messages.filter((m) => m.error).map((m) => m.error.code);
+  assert.deepEqual(codes, [-32700, -32600, -32600, -32601, -32602]);
+  assert.equal(byId.get('4').error.code, -32601);
+  assert.equal(byId.get('5').error.code, -32602);
+  assert.equal(byId.get('6').result, null);  // read after the oversize frame and the garbage
+  assert.match(r.stderr, /Content-Length 99999999999 exceeds the limit/);
+  assert.match(r.stderr, /header line without ':'/);
+  assert.equal(r.status, 0);
+});
+
+test('exit without shutdown ends with 1; requests before initialize are refused', () => {
+  const r = runRaw(Buffer.concat([
+    frame(req(1, 'textDocument/hover', {})),
+    frame('{"jsonrpc": "2.0", "method": "exit"}'),
+  ]));
+  assert.equal(r.messages[0].error.code, -32002);
+  assert.equal(r.status, 1);
+  assert.equal(runRaw(Buffer.alloc(0)).status, 1);  // input ended without exit
+});
+
+test('--version', () => {
+  const r = cp.spawnSync(server, ['--version']);
+  assert.equal(r.status, 0);
+  assert.match(r.stdout.toString(), /^cblparse-lsp \d+\.\d+\.\d+\n$/);
+});
+
+test.after(() => fs.rmSync(root, { recursive: true, force: true }));
