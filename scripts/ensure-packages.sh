@@ -9,7 +9,8 @@
 #   test      GoogleTest and GoogleMock, for the tests; Python for the layering
 #             check and for reading cblparse's JSON; Node.js and npm for the
 #             language server's protocol test (tests/lsp)
-#   npm       npm, where nodejs comes without it (scripts/test.sh asks)
+#   npm       npm, where nodejs comes without it (scripts/test.sh and
+#             scripts/test-editors.sh ask)
 #   fuzz      clang and its libFuzzer and sanitizer runtimes (build/fuzz)
 #   memcheck  valgrind (scripts/memcheck.sh)
 #   bench     Google Benchmark, for the benchmark suite; RapidJSON and
@@ -19,7 +20,7 @@
 #   windows   the MinGW-w64 cross compilers and their static zlib, wine64 and
 #             the splash test's X tools
 #   editors   the real clients of cblparse-lsp (Neovim, Emacs with eglot),
-#             Node for the grammar tests and the extension's packaging, and
+#             Node.js for the grammar tests and the extension's packaging, and
 #             xterm on Xvfb for the editor screenshot
 # cmake and ninja-build come with every group.
 set -euo pipefail
@@ -39,7 +40,7 @@ declare -A groups=(
     [windows]="python3 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
                binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 libz-mingw-w64-dev
                wine wine64 xvfb x11-utils imagemagick xdotool rapidjson-dev"
-    [editors]="neovim emacs-nox elpa-eglot nodejs npm xvfb xterm xdotool imagemagick"
+    [editors]="neovim emacs-nox elpa-eglot nodejs xvfb xterm xdotool imagemagick"
 )
 
 if [ $# -eq 0 ]; then
@@ -58,9 +59,6 @@ done
 
 need=()
 for pkg in "${packages[@]}"; do
-    # A Node.js from another source than Debian brings its own npm, which
-    # Debian's npm package would conflict with.
-    [ "$pkg" = npm ] && command -v npm >/dev/null && continue
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
         need+=("$pkg")
     fi

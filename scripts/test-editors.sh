@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/ensure-packages.sh build test editors
+command -v npm >/dev/null || bash scripts/ensure-packages.sh npm
 # The extension's and the grammar tests' Node packages, as the lock file pins them.
 (cd editors/vscode && npm ci --no-audit --no-fund --loglevel=error)
 
