@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <set>
 
 #include "tools/lsp/editor_features.h"
@@ -486,26 +487,40 @@ void LspServer::Handle(const std::string& body) {
                          uri.c_str());
             return;
         }
-        std::string text = view->text;
+        // The edits go into the document's text in place: a script of
+        // megabytes is not copied for a one-character change.
+        std::string& text = view->text;
+        bool first = true;
         for (const Value& change : changes.GetArray()) {
             BadParams cb;
             const std::string piece = NeedString(change, "text", &cb);
-            if (!cb.why.empty()) return bad(cb);
+            if (!cb.why.empty()) {
+                ws_.Reindex(view);
+                return bad(cb);
+            }
             if (!change.HasMember("range")) {
                 text = piece;
+                first = false;
                 continue;
             }
             const Value& range = NeedObject(change, "range", &cb);
             TextPosition from = NeedPosition(range, "start", &cb);
             TextPosition to = NeedPosition(range, "end", &cb);
-            if (!cb.why.empty()) return bad(cb);
-            const PositionIndex positions(text);
-            std::size_t begin = positions.OffsetOf(from);
-            std::size_t end = positions.OffsetOf(to);
+            if (!cb.why.empty()) {
+                ws_.Reindex(view);
+                return bad(cb);
+            }
+            // The view's line index holds for its text until the first edit.
+            std::unique_ptr<PositionIndex> own;
+            const PositionIndex* positions = view->positions.get();
+            if (!first) positions = (own = std::make_unique<PositionIndex>(text)).get();
+            std::size_t begin = positions->OffsetOf(from);
+            std::size_t end = positions->OffsetOf(to);
             if (begin > end) std::swap(begin, end);
             text.replace(begin, end - begin, piece);
+            first = false;
         }
-        ws_.Replace(view, std::move(text));
+        ws_.Reindex(view);
         return Publish(uri);
     }
     if (method == "textDocument/didSave") {
@@ -551,6 +566,7 @@ void LspServer::Handle(const std::string& body) {
         Value result;
         if (!view) return reply(result);
         ws_.StartAnalysis();
+        ws_.IndexCalls(view);
         if (feature == kFeatures.end()) {
             DocumentSymbols(view, &result, a);
         } else {

@@ -8,7 +8,7 @@
 namespace {
 
 bool IsWordChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 std::string Lower(std::string_view s) {
@@ -60,7 +60,10 @@ ValueType TypeOfLetters(std::string_view s) {
 // Reads one script text from the start to the end, statement by statement.
 class Scanner {
 public:
-    explicit Scanner(std::string_view text) : t_(text) { index_.size = uint32_t(text.size()); }
+    Scanner(std::string_view text, bool with_calls) : t_(text), with_calls_(with_calls) {
+        index_.size = uint32_t(text.size());
+        index_.with_calls = with_calls;
+    }
 
     TextIndex Run();
 
@@ -87,6 +90,7 @@ private:
     void CloseBlock(uint32_t at);
 
     std::string_view t_;
+    bool with_calls_;
     std::size_t p_ = 0;
     TextIndex index_;
     struct OpenBlock {
@@ -190,14 +194,14 @@ bool Scanner::ReadArgs(Span* inside, std::vector<Span>* values, std::vector<uint
         if (c == '{' || c == '}') break;
         if (c == '[') ++square;
         if (c == ']' && square > 0) --square;
-        if (c == ',' && square == 0) {
+        if (c == ',' && square == 0 && values) {
             values->push_back(Trimmed(value_start, uint32_t(p_)));
             commas->push_back(uint32_t(p_));
             value_start = uint32_t(p_ + 1);
         }
         if (c == ')') {
             const Span last = Trimmed(value_start, uint32_t(p_));
-            if (last.end > last.begin || !commas->empty()) values->push_back(last);
+            if (values && (last.end > last.begin || !commas->empty())) values->push_back(last);
             *inside = {start, uint32_t(p_)};
             ++p_;
             return true;
@@ -207,7 +211,7 @@ bool Scanner::ReadArgs(Span* inside, std::vector<Span>* values, std::vector<uint
     // Cut: the values end before the blanks that lead to what stopped them.
     uint32_t end = uint32_t(p_);
     const Span last = Trimmed(value_start, end);
-    if (last.end > last.begin || !commas->empty()) values->push_back(last);
+    if (values && (last.end > last.begin || !commas->empty())) values->push_back(last);
     while (end > start && std::isspace(static_cast<unsigned char>(t_[end - 1]))) --end;
     *inside = {start, std::max(end, start)};
     return false;
@@ -341,7 +345,9 @@ void Scanner::Directive(uint32_t bang) {
                     inc.right = FoldBlanks(text.substr(op_end));
                 }
             }
-            for (std::size_t v = 0; v < values.size(); ++v) NamesIn(values[v], -1, -1);
+            if (with_calls_) {
+                for (std::size_t v = 0; v < values.size(); ++v) NamesIn(values[v], -1, -1);
+            }
         }
         index_.includes.push_back(std::move(inc));
         return;
@@ -387,13 +393,38 @@ void Scanner::Constant(uint32_t dollar) {
         if (values.size() >= 2) {
             const Span v{values[1].begin, values.back().end};
             constant.value = FoldBlanks(t_.substr(v.begin, v.end - v.begin));
-            NamesIn(v, -1, -1);
+            if (with_calls_) NamesIn(v, -1, -1);
         }
     }
     index_.constants.push_back(std::move(constant));
 }
 
 void Scanner::Call() {
+    if (!with_calls_) {
+        // Only where its block opens and closes matters here.
+        while (!AtEnd() && IsWordChar(Peek())) ++p_;
+        SkipBlanks();
+        bool closed = true;
+        if (Peek() == '(') {
+            ++p_;
+            Span inside;
+            closed = ReadArgs(&inside, nullptr, nullptr);
+        }
+        if (!closed && Peek() != '{') return;
+        const std::size_t after = p_;
+        SkipBlanks();
+        if (Peek() != '{') {
+            p_ = after;
+            return;
+        }
+        ++p_;
+        if (blocks_.size() < std::size_t(lsp_limits::kMaxIndexBlockDepth)) {
+            blocks_.push_back({-1, index_.declarations.size(), index_.includes.size()});
+        } else {
+            ++flat_depth_;
+        }
+        return;
+    }
     const uint32_t name_begin = uint32_t(p_);
     const std::string name = Lower(Word());
     IndexedCall call;
@@ -443,7 +474,7 @@ void Scanner::CloseBlock(uint32_t at) {
     for (std::size_t i = block.first_include; i < index_.includes.size(); ++i) {
         if (index_.includes[i].scope_end > at) index_.includes[i].scope_end = at;
     }
-    index_.calls[block.call].whole.end = at + 1;
+    if (block.call >= 0) index_.calls[block.call].whole.end = at + 1;
 }
 
 TextIndex Scanner::Run() {
@@ -468,7 +499,9 @@ TextIndex Scanner::Run() {
         }
     }
     // Blocks left open end with the text.
-    for (const OpenBlock& block : blocks_) index_.calls[block.call].whole.end = uint32_t(t_.size());
+    for (const OpenBlock& block : blocks_) {
+        if (block.call >= 0) index_.calls[block.call].whole.end = uint32_t(t_.size());
+    }
     return std::move(index_);
 }
 
@@ -510,10 +543,10 @@ const char* TypeLetters(ValueType type) {
     return "?";
 }
 
-TextIndex BuildIndex(std::string_view text) {
+TextIndex BuildIndex(std::string_view text, bool with_calls) {
     // Offsets are 32-bit; a longer text is indexed up to that bound.
     if (text.size() > UINT32_MAX - 1) text = text.substr(0, UINT32_MAX - 1);
-    return Scanner(text).Run();
+    return Scanner(text, with_calls).Run();
 }
 
 bool InCommentOrString(std::string_view text, std::size_t offset) {

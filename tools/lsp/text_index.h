@@ -90,9 +90,13 @@ struct TextIndex {
     std::vector<IndexedCall> calls;
     std::vector<IndexedName> names;
     uint32_t size = 0;
+    bool with_calls = true;
 };
 
-TextIndex BuildIndex(std::string_view text);
+// `with_calls` false leaves out the calls and the names used in values (the
+// costly part): what a walk over includes needs (declarations, constants,
+// includes with their scopes) comes out the same, in the same order.
+TextIndex BuildIndex(std::string_view text, bool with_calls = true);
 
 // True when the cursor at `offset` stands in a comment or a string.
 bool InCommentOrString(std::string_view text, std::size_t offset);

@@ -96,9 +96,9 @@ std::unique_ptr<FileView> MakeView(const std::string& key, std::string text, boo
     return view;
 }
 
-void IndexView(FileView* view) {
+void IndexView(FileView* view, bool with_calls = false) {
     view->positions = std::make_unique<PositionIndex>(view->text);
-    view->index = BuildIndex(view->text);
+    view->index = BuildIndex(view->text, with_calls);
     view->items.clear();
     const TextIndex& x = view->index;
     for (std::size_t i = 0; i < x.declarations.size(); ++i)
@@ -353,8 +353,16 @@ std::vector<std::string> Workspace::OpenUris() const {
 
 void Workspace::Replace(FileView* view, std::string text) {
     view->text = std::move(text);
+    Reindex(view);
+}
+
+void Workspace::Reindex(FileView* view) {
     view->generation = next_generation_++;
     IndexView(view);
+}
+
+void Workspace::IndexCalls(FileView* view) {
+    if (!view->index.with_calls) IndexView(view, true);
 }
 
 void Workspace::Rekey() {

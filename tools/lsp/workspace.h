@@ -93,6 +93,13 @@ public:
     std::vector<std::string> OpenUris() const;
     void Replace(FileView* view, std::string text);
 
+    // Re-indexes a view whose text was changed in place.
+    void Reindex(FileView* view);
+    // Gives `view` the index with calls and names (once per text), for the
+    // editor features; the walk needs only the light one. Pointers into the
+    // view's old index end here.
+    void IndexCalls(FileView* view);
+
     // Applies the settings' root: the keys of open documents follow it.
     void Rekey();
 
