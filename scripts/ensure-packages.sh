@@ -9,7 +9,8 @@
 #   test      GoogleTest and GoogleMock, for the tests; Python for the layering
 #             check and for reading cblparse's JSON; Node.js and npm for the
 #             language server's protocol test (tests/lsp)
-#   npm       npm, where nodejs comes without it (scripts/test.sh asks)
+#   npm       npm, where nodejs comes without it (scripts/test.sh and
+#             scripts/test-editors.sh ask)
 #   fuzz      clang and its libFuzzer and sanitizer runtimes (build/fuzz)
 #   memcheck  valgrind (scripts/memcheck.sh)
 #   bench     Google Benchmark, for the benchmark suite; RapidJSON and
@@ -18,6 +19,9 @@
 #             and perf for scripts/page-stages.sh
 #   windows   the MinGW-w64 cross compilers and their static zlib, wine64 and
 #             the splash test's X tools
+#   editors   the real clients of cblparse-lsp (Neovim, Emacs with eglot),
+#             Node.js for the grammar tests and the extension's packaging, and
+#             xterm on Xvfb for the editor screenshot
 # cmake and ninja-build come with every group.
 set -euo pipefail
 
@@ -37,6 +41,7 @@ declare -A groups=(
     [windows]="python3 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
                binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 libz-mingw-w64-dev
                wine wine64 xvfb x11-utils imagemagick xdotool locales rapidjson-dev"
+    [editors]="neovim emacs-nox elpa-eglot nodejs xvfb xterm xdotool imagemagick"
 )
 
 if [ $# -eq 0 ]; then

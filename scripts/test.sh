@@ -5,7 +5,8 @@
 # Between the two, the release preset builds the benchmarks and runs them once
 # on the smallest input (bench_smoke, and bench.sh --smoke for the processes),
 # and the parser is installed from it into a temporary prefix that the example
-# consumer builds against (test-install.sh).
+# consumer builds against (test-install.sh). The editors' tests follow
+# (test-editors.sh).
 # Usage: scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,5 +39,7 @@ bash scripts/bench.sh --smoke
 
 # The parser installed from the release build, and the example built against it.
 bash scripts/test-install.sh
+
+bash scripts/test-editors.sh
 
 bash scripts/test-windows.sh

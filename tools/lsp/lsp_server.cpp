@@ -360,7 +360,8 @@ void LspServer::Handle(const std::string& body) {
     }
     const std::string method = method_value.GetString();
     const Value& params = Member(in, "params");
-    if (in.HasMember("params") && !params.IsObject() && !params.IsArray()) {
+    // null stands for no params (eglot sends it with `shutdown`).
+    if (in.HasMember("params") && !params.IsNull() && !params.IsObject() && !params.IsArray()) {
         if (has_id) return error(&id, kInvalidParams, "'params' must be an object or an array");
         std::fprintf(stderr, "cblparse-lsp: %s: 'params' must be an object\n", method.c_str());
         return;
