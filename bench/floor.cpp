@@ -14,8 +14,7 @@ namespace bench_floor {
 bool ReadDecodeScan(const char* path, Scan* scan) {
     std::size_t size = 0;
     std::string why;
-    auto* bytes =
-        reinterpret_cast<unsigned char*>(bench_io::ReadWholeFile(path, &size, &why));
+    auto* bytes = reinterpret_cast<unsigned char*>(bench_io::ReadWholeFile(path, &size, &why));
     if (!bytes) return false;
 
     wchar16* units = nullptr;

@@ -47,8 +47,8 @@ bool CollectInputs(const fs::path& path, std::vector<fs::path>& out) {
         if (it->is_regular_file(error)) found.push_back(it->path());
     }
     if (error || found.empty()) {
-        std::fprintf(stderr, "fuzz replay: no input in %s%s%s\n", path.c_str(),
-                     error ? ": " : "", error ? error.message().c_str() : "");
+        std::fprintf(stderr, "fuzz replay: no input in %s%s%s\n", path.c_str(), error ? ": " : "",
+                     error ? error.message().c_str() : "");
         return false;
     }
     std::sort(found.begin(), found.end());

@@ -171,7 +171,8 @@ CBLPARSE_KEYWORD* CBLParse::ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int
     if (ReadWord(node->name) != 0) return fail("error in call");
     ascii_lower_in_place(node->name);
 
-    const CBLPARSE_KEYWORD* declaration = FindDeclaration(declaration_index, declarations, node->name);
+    const CBLPARSE_KEYWORD* declaration =
+        FindDeclaration(declaration_index, declarations, node->name);
     if (!declaration) {
         ReportError("unknown keyword %s", node->name);
         *error = 1;

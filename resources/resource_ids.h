@@ -6,8 +6,8 @@
 // template and puts the bitmap into the static control.
 #pragma once
 
-#define HM_IDI_HARROWMERE 161   // icon group: 128, 96, 72, 64, 48, 32, 24, 16 px
-#define HM_IDB_SPLASH 159       // splash picture, 500 x 300, 8 bpp
-#define HM_IDS_PRODUCT_NAME 160 // "Harrowmere"
-#define HM_IDD_SPLASH 127       // splash dialog template
-#define HM_IDC_SPLASH_IMAGE 1002 // the dialog's static bitmap control
+#define HM_IDI_HARROWMERE 161     // icon group: 128, 96, 72, 64, 48, 32, 24, 16 px
+#define HM_IDB_SPLASH 159         // splash picture, 500 x 300, 8 bpp
+#define HM_IDS_PRODUCT_NAME 160   // "Harrowmere"
+#define HM_IDD_SPLASH 127         // splash dialog template
+#define HM_IDC_SPLASH_IMAGE 1002  // the dialog's static bitmap control

@@ -8,7 +8,8 @@
 #             for the language server's protocol)
 #   test      GoogleTest and GoogleMock, for the tests; Python for the layering
 #             check and for reading cblparse's JSON; Node.js and npm for the
-#             language server's protocol test (tests/lsp)
+#             language server's protocol test (tests/lsp); clang-format for
+#             the format check
 #   npm       npm, where nodejs comes without it (scripts/test.sh and
 #             scripts/test-editors.sh ask)
 #   fuzz      clang and its libFuzzer and sanitizer runtimes (build/fuzz)
@@ -27,7 +28,7 @@ set -euo pipefail
 
 declare -A groups=(
     [build]="g++ pkg-config zlib1g-dev rapidjson-dev"
-    [test]="libgtest-dev libgmock-dev python3 nodejs"
+    [test]="libgtest-dev libgmock-dev python3 nodejs clang-format"
     # Debian's npm, for a machine whose nodejs does not bring its own.
     [npm]="npm"
     [fuzz]="clang libclang-rt-14-dev"

@@ -35,14 +35,20 @@ bool StringVariable(char out[kStringVariableSize], const char* name, void* varli
 
 void PrintValue(const CBLPARSE_PARAM* value) {
     switch (value->type) {
-        case INT: std::printf("%d\n", int(static_cast<const CBLPARSE_INT*>(value)->value)); break;
-        case FLOAT: std::printf("%g\n", double(static_cast<const CBLPARSE_FLOAT*>(value)->value)); break;
+        case INT:
+            std::printf("%d\n", int(static_cast<const CBLPARSE_INT*>(value)->value));
+            break;
+        case FLOAT:
+            std::printf("%g\n", double(static_cast<const CBLPARSE_FLOAT*>(value)->value));
+            break;
         case STRING: {
             const char* text = static_cast<const CBLPARSE_STRING*>(value)->value;
             std::printf("\"%s\"\n", text ? text : "");
             break;
         }
-        default: std::printf("(a vector)\n"); break;
+        default:
+            std::printf("(a vector)\n");
+            break;
     }
 }
 

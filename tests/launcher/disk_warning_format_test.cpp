@@ -15,12 +15,12 @@ TEST(DiskWarningFormat, APrefixOfPercentSThenPercentD) {
         {"Drive %s needs %d MB", true},
         {"100%% sure: %s %d %%", true},
         {"%%s %s %d", true},  // "%%s" is a percent sign and an s
-        {"", true},             // empty: the caller shows the default
+        {"", true},           // empty: the caller shows the default
         {"no conversion", true},
         {"100%% full", true},
         {"%s only", true},
         {"%% then %s", true},
-        {"%d only", false},     // would read the drive's pointer as an int
+        {"%d only", false},  // would read the drive's pointer as an int
         {"%d before %s", false},
         {"%s %s %d", false},
         {"%s %d %d", false},

@@ -400,7 +400,8 @@ TEST_F(AllocationSweep, CopiesArePrefixesOfTheirSourceAndTheReaderIsAllOrNothing
 TEST_F(AllocationSweep, AnArchiveEntryReadsWholeOrFailsForWantOfMemory) {
     std::string text;
     for (int i = 0; i < 2000; ++i) text += "entry(" + std::to_string(i) + ")\n";
-    const std::string zip = test_zip::zip_bytes({{"deflated.ini", text}, {"stored.ini", text, false}});
+    const std::string zip =
+        test_zip::zip_bytes({{"deflated.ini", text}, {"stored.ini", text, false}});
     const test_zip::MemoryZipBytes bytes(zip.data(), zip.size());
     std::vector<fs_zip::ZipEntry> entries;
     std::string why;
@@ -422,9 +423,9 @@ TEST_F(AllocationSweep, AnArchiveEntryReadsWholeOrFailsForWantOfMemory) {
             [&](Outcome o, bool clean_run) {
                 if (clean_run || o.result == fs_src::ReadResult::kOk) {
                     ASSERT_EQ(o.result, fs_src::ReadResult::kOk) << o.why;
-                    EXPECT_EQ(std::string(reinterpret_cast<const char*>(o.out->data()),
-                                          o.out->size()),
-                              text);
+                    EXPECT_EQ(
+                        std::string(reinterpret_cast<const char*>(o.out->data()), o.out->size()),
+                        text);
                 } else {
                     EXPECT_EQ(o.result, fs_src::ReadResult::kFailed);
                     EXPECT_EQ(o.why, "");  // no damage is claimed for want of memory

@@ -56,11 +56,14 @@ TEST_P(HeapDiscardTest, KeepsEverythingButWholePagesInside) {
     std::free(block);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranges, HeapDiscardTest,
-    ::testing::Values(DiscardCase{"AlignedPages", 2, 3}, DiscardCase{"PartialPagesAtBothEnds", 1.5, 5},
-                      DiscardCase{"LessThanAPage", 3.25, 0.5},
-                      DiscardCase{"SpanningOneBoundaryOnly", 3.5, 1}, DiscardCase{"Empty", 4, 0}),
-    [](const ::testing::TestParamInfo<DiscardCase>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ranges, HeapDiscardTest,
+                         ::testing::Values(DiscardCase{"AlignedPages", 2, 3},
+                                           DiscardCase{"PartialPagesAtBothEnds", 1.5, 5},
+                                           DiscardCase{"LessThanAPage", 3.25, 0.5},
+                                           DiscardCase{"SpanningOneBoundaryOnly", 3.5, 1},
+                                           DiscardCase{"Empty", 4, 0}),
+                         [](const ::testing::TestParamInfo<DiscardCase>& test) {
+                             return std::string(test.param.name);
+                         });
 
 }  // namespace

@@ -27,10 +27,10 @@ TEST(JsonPrinter, FloatsAreNumbersThatReadAsFloats) {
         std::uint32_t bits;
         const char* text;
     } cases[] = {
-        {0x3F800000, "1.0"},            // integral: a '.' so that it reads as a float
+        {0x3F800000, "1.0"},  // integral: a '.' so that it reads as a float
         {0x00000000, "0.0"},
-        {0x80000000, "-0.0"},           // the sign of zero kept
-        {0x3DCCCCCD, "0.1"},            // shortest, not the exact binary value
+        {0x80000000, "-0.0"},  // the sign of zero kept
+        {0x3DCCCCCD, "0.1"},   // shortest, not the exact binary value
         {0x4B800000, "16777216.0"},
         {0x7149F2CA, "1e+30"},          // an exponent is enough
         {0x00000001, "1e-45"},          // the smallest subnormal

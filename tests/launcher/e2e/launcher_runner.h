@@ -48,7 +48,7 @@ public:
 
 private:
     test_files::TempDir dir_{"hm-launcher"};  // removed with the sandbox
-    std::string root_;                         // dir_ with symlinks resolved
+    std::string root_;                        // dir_ with symlinks resolved
 };
 
 struct Launch {

@@ -108,7 +108,6 @@ TEST(LogStream, PiecesGoOutAsWholeLinesOnly) {
     std::fclose(sink);
 }
 
-
 // The environment is read once per process, so these run in a fresh child
 // (the "threadsafe" death-test style re-executes the binary).
 TEST(LogEnvironment, ChannelsAndFileComeFromTheEnvironment) {
