@@ -23,6 +23,7 @@
 #include "tools/dump_file.h"
 #include "tools/folder_check.h"
 #include "tools/json_printer.h"
+#include "tools/output_file.h"
 #include "tools/process_heap.h"
 #include "tools/tree_printer.h"
 
@@ -56,23 +57,27 @@ bool FinishStream(FILE* stream, const std::string& what) {
 }
 
 bool WriteBinaryTo(const CBLPARSE_KEYWORD* tree, const std::string& output) {
-    FILE* stream = stdout;
-    std::string what = "standard output";
-    if (output != "-") {
-        what = "'" + output + "'";
-        stream = std::fopen(output.c_str(), "wb");
-        if (!stream) {
-            Complain("cannot open " + what + ": " + std::strerror(errno));
-            return false;
-        }
-    } else {
+    // The binary form has no empty list: an empty tree writes no bytes.
+    if (output == "-") {
 #if defined(_WIN32)
         _setmode(_fileno(stdout), _O_BINARY);
 #endif
+        if (tree) tree->WriteBinary(stdout);
+        return FinishStream(stdout, "standard output");
     }
-    // The binary form has no empty list: an empty tree writes no bytes.
-    if (tree) tree->WriteBinary(stream);
-    return FinishStream(stream, what);
+    // A file is replaced whole or not at all (see output_file.h).
+    OutputFile file;
+    std::string why;
+    if (!file.Open(output, &why)) {
+        Complain(why);
+        return false;
+    }
+    if (tree) tree->WriteBinary(file.stream());
+    if (!file.Commit(&why)) {
+        Complain(why);
+        return false;
+    }
+    return true;
 }
 
 struct TreeDeleter {

@@ -9,6 +9,12 @@
 // 50 characters with its sign.
 constexpr std::size_t kFloatTextSize = 64;
 
+// Room for the temporary name of the -o file that a signal handler removes:
+// the name, ".part-" and a process id, and a NUL. A longer name is still
+// written whole-or-not-at-all; only a signal may then leave its temporary
+// file behind.
+constexpr std::size_t kOutputPathSize = 4096;
+
 // Room for one JSON "\uXXXX" escape and its NUL.
 constexpr std::size_t kEscapeTextSize = 8;
 

@@ -233,7 +233,8 @@ Options:
   --string NAME=TEXT   string variable %NAME (at most 255 bytes)
   --debug              also trace every include on standard error
   -o OUT               write the tree in the tagged binary form to OUT
-                       ('-' for standard output)
+                       ('-' for standard output); a file is replaced whole or
+                       not at all (written beside it first, then renamed)
   --print              print the tree readably on standard output; the default
                        when neither -o nor --json is given (with -o FILE, both
                        happen)

@@ -300,6 +300,29 @@ TEST_F(CblparseBinary, FailedParseLeavesOutAlone) {
     EXPECT_FALSE(std::filesystem::exists(none));
 }
 
+// A write that fails half-way (here: the file-size limit, as a full disk
+// would) leaves the file that was there before whole, and no temporary file.
+TEST_F(CblparseBinary, AFailedWriteLeavesTheOldFileWhole) {
+    std::string script = "!k(i)\n";
+    for (int i = 0; i < 2000; ++i) script += "k(" + std::to_string(i) + ")\n";
+    ASSERT_FALSE(temp_.write("big.ini", script).empty());
+    const std::string out = temp_.write("kept.bin", "old");
+    ASSERT_FALSE(out.empty());
+
+    const ToolRun run = RunTool({"-o", out, "big.ini"}, out_dir_, 4096);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "cblparse: cannot write '" + out + "': File too large\n");
+    EXPECT_EQ(ReadFile(out), "old");
+    for (const auto& entry : std::filesystem::directory_iterator(out_dir_)) {
+        EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos)
+            << entry.path();
+    }
+
+    // Without the limit the same run replaces it.
+    EXPECT_EQ(RunTool({"-o", out, "big.ini"}, out_dir_).status, 0);
+    EXPECT_GT(ReadFile(out).size(), 4096u);
+}
+
 TEST_F(CblparseBinary, WriteErrorsExitThree) {
     ToolRun run = RunTool({"-o", out_dir_ + "/no/such/dir/x.bin", "a.ini"}, kFixtures + "/binary");
     EXPECT_EQ(run.status, 3);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,7 +36,10 @@ inline std::string ReadAll(FILE* file) {
     return text;
 }
 
-inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& folder) {
+// `file_size_limit`, when not 0, is the child's RLIMIT_FSIZE in bytes: the
+// largest file it may write.
+inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& folder,
+                       rlim_t file_size_limit = 0) {
     ToolRun run;
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
@@ -55,6 +59,10 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& 
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(folder.c_str()) != 0) _exit(126);
+        if (file_size_limit) {
+            const rlimit limit = {file_size_limit, file_size_limit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
         unsetenv("CLOG_CHANNELS");
         unsetenv("CLOG_FILE");
         const int null_in = open("/dev/null", O_RDONLY);
