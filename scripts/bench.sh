@@ -35,10 +35,9 @@ if [ -n "$baseline" ] && [ ! -x "$baseline" ]; then
     echo "bench: HM_BENCH_BASELINE '$baseline' is not an executable" >&2
     exit 2
 fi
-targets=(bench_gen bench_floor bench_rapidjson bench_libconfig cblparse bench_no_huge_pages)
-[ "$mode" = smoke ] && targets+=(bench_peer_check) || targets+=(parser_bench)
 cmake --preset release -B "$build" >/dev/null
-cmake --build "$build" --target "${targets[@]}" >/dev/null
+mapfile -t targets <"$build/bench/targets.txt"  # the bench programs, as CMake lists them
+cmake --build "$build" --target "${targets[@]}" cblparse >/dev/null
 
 data=$build/bench-data out=$build/bench-results
 mkdir -p "$out"
