@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench/whole_file.h"
+#include "platform/standins/filesystem/decode.h"
 #include "support/code_page.h"
 #include "support/wide_char.h"
 
@@ -19,18 +20,25 @@ bool ReadDecodeScan(const char* path, Scan* scan) {
 
     wchar16* units = nullptr;
     std::size_t count = 0;
-    if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-        count = (size - 2) / 2;
+    const fs_decode::Mark mark = fs_decode::read_mark(bytes, size);
+    const unsigned char* text = bytes + mark.length;
+    const std::size_t length = size - mark.length;
+    if (mark.encoding == fs_decode::Encoding::kUtf16Le ||
+        mark.encoding == fs_decode::Encoding::kUtf16Be) {
+        count = length / 2;
         units = static_cast<wchar16*>(std::malloc((count + 1) * sizeof(wchar16)));
-        if (units) std::memcpy(units, bytes + 2, count * sizeof(wchar16));  // little-endian host
+        if (units && mark.encoding == fs_decode::Encoding::kUtf16Le) {
+            std::memcpy(units, text, count * sizeof(wchar16));  // little-endian host
+        } else if (units) {
+            for (std::size_t i = 0; i < count; ++i) {
+                units[i] = wchar16(text[2 * i] << 8 | text[2 * i + 1]);
+            }
+        }
     } else {
-        std::size_t skip = 0;
-        if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) skip = 3;
         // One unit per byte at most: decode in one pass into the upper bound.
-        units = static_cast<wchar16*>(std::malloc((size - skip + 1) * sizeof(wchar16)));
+        units = static_cast<wchar16*>(std::malloc((length + 1) * sizeof(wchar16)));
         if (units) {
-            count = ansi_to_utf16(reinterpret_cast<const char*>(bytes + skip), size - skip, units,
-                                  size - skip);
+            count = ansi_to_utf16(reinterpret_cast<const char*>(text), length, units, length);
         }
     }
     std::free(bytes);

@@ -3,7 +3,8 @@
 //
 // Contract:
 // - ReadDecodeScan reads the whole file into one exact C-heap block, decodes
-//   it (FF FE: UTF-16LE; otherwise UTF-8, an EF BB BF mark skipped) into one
+//   it (its mark read as the file-system library reads it: FF FE UTF-16LE,
+//   FE FF UTF-16BE, otherwise UTF-8, an EF BB BF mark skipped) into one
 //   block with the support library's decoder, then makes one pass over the
 //   units that the compiler cannot drop, and frees both blocks.
 // - It returns false when the file cannot be read. `units` and `lines` say

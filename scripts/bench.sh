@@ -11,13 +11,10 @@
 #   HM_BENCH_BUILD=DIR          build and measure in DIR instead of build/release
 #   HM_BENCH_BASELINE=CBLPARSE  also time this cblparse (rows cblparse_base*)
 #
-# Row NAME_4k runs with transparent huge pages off for the whole process
-# (bench_no_huge_pages), NAME_thp with GLIBC_TUNABLES=glibc.malloc.hugetlb=1;
-# cblparse asks for huge pages itself, so plain `cblparse` is its huge-page row.
+# The jobs and their page conditions come from scripts/bench_summary.py --jobs.
 # After a warm-up round that checks every program, each round runs every job
-# once (huge-page jobs first, each group shuffled), so a swing in the load hits
-# all alike; /usr/bin/time gives wall, CPU, minor faults and peak RSS into
-# bench-results/processes.tsv.
+# once, so a swing in the load hits all alike; /usr/bin/time gives wall, CPU,
+# minor faults and peak RSS into bench-results/processes.tsv.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C
@@ -35,72 +32,32 @@ if [ -n "$baseline" ] && [ ! -x "$baseline" ]; then
     echo "bench: HM_BENCH_BASELINE '$baseline' is not an executable" >&2
     exit 2
 fi
-targets=(bench_gen bench_floor bench_rapidjson bench_libconfig cblparse bench_no_huge_pages)
-[ "$mode" = smoke ] && targets+=(bench_peer_check) || targets+=(parser_bench)
 cmake --preset release -B "$build" >/dev/null
-cmake --build "$build" --target "${targets[@]}" >/dev/null
+mapfile -t targets <"$build/bench/targets.txt"  # the bench programs, as CMake lists them
+cmake --build "$build" --target "${targets[@]}" cblparse >/dev/null
 
 data=$build/bench-data out=$build/bench-results
 mkdir -p "$out"
 work=$(mktemp -d "${TMPDIR:-/tmp}/hm-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 [ "$mode" = smoke ] && data=$work/data  # the smoke checks what this generator writes
-sizes=(16 64) gen_sizes=(1 16 64)
-[ "$mode" = smoke ] && sizes=(1) gen_sizes=(1)
-"$build/bench/bench_gen" "$data" "${gen_sizes[@]}" >/dev/null
+sizes=(1 16 64)
+[ "$mode" = smoke ] && sizes=(1)
+"$build/bench/bench_gen" "$data" "${sizes[@]}" >/dev/null
 data=$(cd "$data" && pwd)
 
-# The jobs of a round, "INPUT PROGRAM": the scripts of each size beside their
-# JSON and libconfig forms in both page conditions, a 1 MiB script printed as
-# JSON beside RapidJSON writing its document, the include tree and the lookups.
-jobs=()
-script_programs=(floor floor_4k floor_thp rapidjson rapidjson_4k rapidjson_thp libconfig_4k
-    libconfig_thp cblparse cblparse_4k)
-[ -n "$baseline" ] && script_programs+=(cblparse_base cblparse_base_4k)
-for mb in "${sizes[@]}"; do for p in "${script_programs[@]}"; do jobs+=("$mb $p"); done; done
-for p in cblparse_json cblparse_json_4k rapidjson_write_4k rapidjson_write_thp; do jobs+=("json1 $p"); done
-if [ "$mode" = full ]; then
-    jobs+=("includes_1000x1000 cblparse" "includes_1000x1000 cblparse_4k")
-    [ -n "$baseline" ] && jobs+=("includes_1000x1000 cblparse_base")
-    for kind in constants keywords; do
-        for n in 10000 100000 1000000; do jobs+=("names_${kind}_$n cblparse"); done
-        [ -n "$baseline" ] && jobs+=("names_${kind}_10000 cblparse_base")
-    done
-fi
-
-# The command line of PROGRAM on INPUT, in `cmd`.
-command_of() {
-    local input=$1 program=$2 tool=${2%_4k} ini json cfg
-    tool=${tool%_thp}
-    case $input in
-        json1) ini=$data/script_1mb.ini json=$data/script_1mb.json ;;
-        includes_*) ini=$data/$input/main.ini ;;
-        names_*) ini=$data/$input.ini ;;
-        *) ini=$data/script_${input}mb.ini json=$data/script_${input}mb.json \
-            cfg=$data/script_${input}mb.cfg ;;
-    esac
-    case $tool in
-        floor) cmd=("$build/bench/bench_floor" "$ini") ;;
-        rapidjson) cmd=("$build/bench/bench_rapidjson" "$json") ;;
-        rapidjson_write) cmd=("$build/bench/bench_rapidjson" --write "$json") ;;
-        libconfig) cmd=("$build/bench/bench_libconfig" "$cfg") ;;
-        cblparse) cmd=("$build/tools/cblparse" -o /dev/null "$ini") ;;
-        cblparse_json) cmd=("$build/tools/cblparse" --json "$ini") ;;
-        cblparse_base) cmd=("$baseline" -o /dev/null "$ini") ;;
-    esac
-    case $program in
-        *_4k) cmd=("$build/bench/bench_no_huge_pages" "${cmd[@]}") ;;
-        *_thp) cmd=(env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "${cmd[@]}") ;;
-    esac
-}
+# A round's jobs, one a line: page group, INPUT, PROGRAM, a peer's counts, command.
+mapfile -t jobs < <(python3 scripts/bench_summary.py --jobs "$mode" --build "$build" \
+    --data "$data" ${baseline:+--baseline "$baseline"})
 
 # Runs one job; with a file, appends its figures. Stops the bench when the
 # program fails or a peer does not count what the generator wrote.
 run_job() {
-    local input=$1 program=$2 record=${3:-} start end status=0 said expected
-    command_of "$input" "$program"
+    local job record=${2:-} start end status=0 said
+    IFS=$'\t' read -r -a job <<<"$1"
+    local input=${job[1]} program=${job[2]} expected=${job[3]}
     start=$EPOCHREALTIME
-    /usr/bin/time -o "$work/time" -f '%e %U %S %R %M' "${cmd[@]}" >"$work/stdout" \
+    /usr/bin/time -o "$work/time" -f '%e %U %S %R %M' "${job[@]:4}" >"$work/stdout" \
         2>"$work/stderr" || status=$?
     end=$EPOCHREALTIME
     if [ "$status" -ne 0 ]; then
@@ -108,15 +65,10 @@ run_job() {
         head -c 2000 "$work/stderr" >&2
         exit 1
     fi
-    case $program in rapidjson | rapidjson_[4t]* | libconfig*)
-        said=$(head -n 1 "$work/stdout")
-        read -r keywords values <"$data/script_${input}mb.counts"
-        expected="$keywords keywords, $values values"
-        if [ "$said" != "$expected" ]; then
-            echo "!! bench: $program on $input printed '$said'; the generator wrote $expected" >&2
-            exit 1
-        fi ;;
-    esac
+    said=$(head -n 1 "$work/stdout")
+    [ "$expected" = - ] || [ "$said" = "$expected" ] || {
+        echo "!! bench: $program on $input printed '$said'; the generator wrote $expected" >&2
+        exit 1; }
     [ -z "$record" ] && return 0
     tail -n 1 "$work/time" | awk -v i="$input" -v p="$program" -v s="$start" -v e="$end" \
         '{ printf "%s %s %.0f %.0f %s %s %.1f\n", i, p, $1 * 1000, ($2 + $3) * 1000,
@@ -129,20 +81,17 @@ if [ "$mode" = smoke ]; then
     echo "bench_peer_check: $check"
 fi
 echo "== whole processes (one warm-up round, then $runs rounds) ==" >&2
-for job in "${jobs[@]}"; do run_job $job; done
+for job in "${jobs[@]}"; do run_job "$job"; done
 echo "# INPUT PROGRAM WALL_MS CPU_MS MINOR_FAULTS MAX_RSS_KB SHELL_WALL_MS" >"$out/processes.tsv"
 # A run on huge pages costs more right after one on 4 KiB pages (the kernel
 # must gather free 2 MiB pages again), so each round runs the huge-page jobs
 # together and then the 4 KiB ones (glibc's default included), each group in
 # an order shuffled afresh every round (seeded by the round: repeatable).
-round_order() {
-    printf '%s\n' "${jobs[@]}" | awk '{ print ($2 ~ /_4k$|^(floor|rapidjson)$/) "\t" $0 }' |
-        shuf --random-source=<(yes "$1") | sort -s -k1,1 | cut -f2-
-}
+round_order() { printf '%s\n' "${jobs[@]}" | shuf --random-source=<(yes "$1") | sort -s -k1,1; }
 for ((round = 1; round <= runs; round++)); do
     echo "round $round of $runs" >&2
     mapfile -t order < <(round_order "$round")
-    for job in "${order[@]}"; do run_job $job "$out/processes.tsv"; done
+    for job in "${order[@]}"; do run_job "$job" "$out/processes.tsv"; done
 done
 if [ "$mode" = smoke ]; then
     echo "bench smoke: every program ran on 1 MiB and exited 0; the peers counted what the" \
@@ -151,24 +100,18 @@ if [ "$mode" = smoke ]; then
 fi
 
 echo "== benchmark suite ($reps repetitions) ==" >&2
-"$build/bench/parser_bench" --data="$data" --sizes=1,16,64 --benchmark_repetitions="$reps" \
-    --benchmark_report_aggregates_only=true --benchmark_out="$out/suite.json" \
-    --benchmark_out_format=json >&2
+suite=("$build/bench/parser_bench" --data="$data" --benchmark_repetitions="$reps"
+    --benchmark_report_aggregates_only=true --benchmark_out_format=json)
+"${suite[@]}" --sizes=1,16,64 --benchmark_out="$out/suite.json" >&2
 # The same with glibc told to coalesce freed blocks at once and keep its heap:
 # how much of the parse is the allocator's deferred work on freed trees.
-GLIBC_TUNABLES=glibc.malloc.mxfast=0:glibc.malloc.trim_threshold=4000000000 \
-    "$build/bench/parser_bench" --data="$data" --sizes=16 \
-    --benchmark_filter='^(floor|ParseScriptFile|CopyChain_delete)/16MB$' \
-    --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
-    --benchmark_out="$out/suite_tuned.json" --benchmark_out_format=json >&2
+GLIBC_TUNABLES=glibc.malloc.mxfast=0:glibc.malloc.trim_threshold=4000000000 "${suite[@]}" \
+    --sizes=16 --benchmark_filter='^(floor|ParseScriptFile|CopyChain_delete)/16MB$' \
+    --benchmark_out="$out/suite_tuned.json" >&2
 
 {
     python3 scripts/bench_summary.py --results "$out" --data "$data" --runs "$runs" \
-        --reps "$reps" ${baseline:+--baseline "$baseline"}
-    echo
-    echo "Fresh 4 KiB pages per stage of cblparse on 16 MiB, huge pages off" \
-         "(scripts/page-stages.sh):"
-    echo
+        --reps "$reps" ${baseline:+--baseline "$baseline"}  # ends with the page stages' heading
     export HM_NO_HUGE_PAGES=$build/bench/bench_no_huge_pages
     bash scripts/page-stages.sh "$build/tools/cblparse" "$data/script_16mb.ini"
     if [ -n "$baseline" ]; then

@@ -2,6 +2,7 @@
 """The summary of scripts/bench.sh: medians and ratios from one run.
 
 Usage: bench_summary.py --results DIR --data DIR --runs N --reps N [--baseline PATH]
+       bench_summary.py --jobs full|smoke --build DIR --data DIR [--baseline PATH]
 
 Reads DIR/processes.tsv (one line per timed process: INPUT PROGRAM WALL_MS
 CPU_MS MINOR_FAULTS MAX_RSS_KB SHELL_WALL_MS), DIR/suite.json and
@@ -11,6 +12,12 @@ with the ratios under equal page conditions: every program with transparent
 huge pages off (rows *_4k), and every program on huge pages (rows *_thp;
 cblparse asks for them itself). The other rows only show what each side's
 allocator setting is worth.
+
+With --jobs it prints instead the jobs of one round that the summary reads
+back, in the order of its warm-up round: one a line, tab-separated: the page
+group (1-huge or 2-4k, the order of the groups in a round), INPUT, PROGRAM,
+what a peer must print first (its counts from the generator, or -) and the
+command line.
 """
 import argparse
 import json
@@ -266,14 +273,103 @@ def suite_tables(s, t, p, data):
     return "\n".join(out)
 
 
+def round_jobs(mode, baseline):
+    """The jobs of a round, (INPUT, PROGRAM): the scripts of each size beside
+    their JSON and libconfig forms in both page conditions, a 1 MiB script
+    printed as JSON beside RapidJSON writing its document, the include tree
+    and the lookups."""
+    programs = ["floor", "floor_4k", "floor_thp", "rapidjson", "rapidjson_4k", "rapidjson_thp",
+                "libconfig_4k", "libconfig_thp", "cblparse", "cblparse_4k"]
+    if baseline:
+        programs += ["cblparse_base", "cblparse_base_4k"]
+    sizes = ["1"] if mode == "smoke" else ["16", "64"]
+    jobs = [(mb, p) for mb in sizes for p in programs]
+    jobs += [("json1", p) for p in ("cblparse_json", "cblparse_json_4k", "rapidjson_write_4k",
+                                    "rapidjson_write_thp")]
+    if mode == "full":
+        jobs += [("includes_1000x1000", "cblparse"), ("includes_1000x1000", "cblparse_4k")]
+        if baseline:
+            jobs.append(("includes_1000x1000", "cblparse_base"))
+        for kind in ("constants", "keywords"):
+            jobs += [(f"names_{kind}_{n}", "cblparse") for n in (10000, 100000, 1000000)]
+            if baseline:
+                jobs.append((f"names_{kind}_10000", "cblparse_base"))
+    return jobs
+
+
+def command_of(inp, prog, build, data, baseline):
+    """The command line of PROG on INP. Row NAME_4k runs with transparent huge
+    pages off for the whole process (bench_no_huge_pages), NAME_thp with
+    GLIBC_TUNABLES=glibc.malloc.hugetlb=1; cblparse asks for huge pages
+    itself, so plain `cblparse` is its huge-page row."""
+    if inp == "json1":
+        ini, json_, cfg = f"{data}/script_1mb.ini", f"{data}/script_1mb.json", None
+    elif inp.startswith("includes_"):
+        ini, json_, cfg = f"{data}/{inp}/main.ini", None, None
+    elif inp.startswith("names_"):
+        ini, json_, cfg = f"{data}/{inp}.ini", None, None
+    else:
+        stem = f"{data}/script_{inp}mb"
+        ini, json_, cfg = f"{stem}.ini", f"{stem}.json", f"{stem}.cfg"
+    tool = prog.removesuffix("_4k").removesuffix("_thp")
+    cmd = {
+        "floor": [f"{build}/bench/bench_floor", ini],
+        "rapidjson": [f"{build}/bench/bench_rapidjson", json_],
+        "rapidjson_write": [f"{build}/bench/bench_rapidjson", "--write", json_],
+        "libconfig": [f"{build}/bench/bench_libconfig", cfg],
+        "cblparse": [f"{build}/tools/cblparse", "-o", "/dev/null", ini],
+        "cblparse_json": [f"{build}/tools/cblparse", "--json", ini],
+        "cblparse_base": [baseline, "-o", "/dev/null", ini],
+    }[tool]
+    if prog.endswith("_4k"):
+        cmd = [f"{build}/bench/bench_no_huge_pages"] + cmd
+    elif prog.endswith("_thp"):
+        cmd = ["env", "GLIBC_TUNABLES=glibc.malloc.hugetlb=1"] + cmd
+    return cmd
+
+
+def expected_counts(inp, prog, data):
+    """What a peer reading the script's content prints first: the counts the
+    generator wrote. None for the programs that print no counts."""
+    if not (prog in ("rapidjson", "rapidjson_4k", "rapidjson_thp") or
+            prog.startswith("libconfig")):
+        return None
+    with open(f"{data}/script_{inp}mb.counts") as f:
+        keywords, values = f.readline().split(maxsplit=1)
+    return f"{keywords} keywords, {values.strip()} values"
+
+
+def page_group(prog):
+    """Huge-page jobs (those on glibc's default heap count as 4 KiB) run
+    together in a round, before the 4 KiB ones."""
+    small = prog.endswith("_4k") or prog in ("floor", "rapidjson")
+    return "2-4k" if small else "1-huge"
+
+
+def print_jobs(mode, build, data, baseline):
+    for inp, prog in round_jobs(mode, baseline):
+        expected = expected_counts(inp, prog, data) or "-"
+        cmd = command_of(inp, prog, build, data, baseline)
+        print("\t".join([page_group(prog), inp, prog, expected] + cmd))
+    return 0
+
+
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--results", required=True)
+    ap.add_argument("--jobs", choices=("full", "smoke"))
+    ap.add_argument("--build")
+    ap.add_argument("--results")
     ap.add_argument("--data", required=True)
-    ap.add_argument("--runs", type=int, required=True)
-    ap.add_argument("--reps", type=int, required=True)
+    ap.add_argument("--runs", type=int)
+    ap.add_argument("--reps", type=int)
     ap.add_argument("--baseline", default="")
     a = ap.parse_args()
+    if a.jobs:
+        if not a.build:
+            ap.error("--jobs needs --build")
+        return print_jobs(a.jobs, a.build, a.data, a.baseline)
+    if a.results is None or a.runs is None or a.reps is None:
+        ap.error("the summary needs --results, --runs and --reps")
     p = Processes(f"{a.results}/processes.tsv")
     sizes = [16, 64]
     with open("/proc/loadavg") as f:
@@ -309,6 +405,10 @@ def main():
     print()
     print("Linearity (wall): cblparse 64 MiB / 16 MiB = "
           f"{ratio(p.median('64', 'cblparse'), p.median('16', 'cblparse'))} (4 is linear).")
+    print()  # bench.sh puts scripts/page-stages.sh's table under this heading
+    print("Fresh 4 KiB pages per stage of cblparse on 16 MiB, huge pages off "
+          "(scripts/page-stages.sh):")
+    print()
     return 0
 
 

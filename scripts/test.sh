@@ -32,8 +32,8 @@ bash scripts/memcheck.sh
 # The tool's heap settings are tested here too: under the sanitizers of the
 # dev preset, malloc is not glibc's.
 cmake --preset release >/dev/null
-cmake --build --preset release --target parser_bench bench_gen bench_floor bench_rapidjson \
-    bench_libconfig bench_peer_check bench_no_huge_pages cblparse process_heap_tests
+mapfile -t bench_targets <build/release/bench/targets.txt  # the bench programs, from CMake
+cmake --build --preset release --target "${bench_targets[@]}" cblparse process_heap_tests
 ctest --preset release -R '^(bench_smoke|ProcessHeap\..*)$'
 bash scripts/bench.sh --smoke
 

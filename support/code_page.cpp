@@ -35,41 +35,6 @@ std::size_t utf16_to_ansi(const wchar16* in, std::size_t count, char* out, std::
 
 namespace {
 
-// Decodes one UTF-8 sequence at in[i]; invalid or truncated input gives
-// U+FFFD for one byte, so decoding always advances.
-inline char32_t decode_one(const unsigned char* in, std::size_t count, std::size_t& i) {
-    const unsigned char b0 = in[i];
-    int extra;
-    char32_t cp, min;
-    if (b0 < 0xC2) {
-        ++i;
-        return kReplacementCharacter;  // continuation byte or overlong 2-byte lead
-    } else if (b0 < 0xE0) {
-        extra = 1, cp = b0 & 0x1F, min = 0x80;
-    } else if (b0 < 0xF0) {
-        extra = 2, cp = b0 & 0x0F, min = 0x800;
-    } else if (b0 < 0xF5) {
-        extra = 3, cp = b0 & 0x07, min = 0x10000;
-    } else {
-        ++i;
-        return kReplacementCharacter;
-    }
-    std::size_t j = i + 1;
-    for (int k = 0; k < extra; ++k, ++j) {
-        if (j >= count || (in[j] & 0xC0) != 0x80) {
-            ++i;
-            return kReplacementCharacter;
-        }
-        cp = (cp << 6) | (in[j] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || is_surrogate(cp)) {
-        ++i;
-        return kReplacementCharacter;
-    }
-    i = j;
-    return cp;
-}
-
 // Skips (out null) or widens (out set) the run of ASCII bytes at in[i],
 // sixteen at a time, as far as whole blocks of sixteen reach; moves i and
 // produced past it. Scripts are almost all ASCII, so this is the decoder.
@@ -118,7 +83,7 @@ std::size_t ansi_to_utf16(const char* in_chars, std::size_t count, wchar16* out,
             ++produced, ++i;
             continue;
         }
-        const char32_t cp = decode_one(in, count, i);
+        const char32_t cp = decode_utf8(in, count, i);
         const std::size_t units = cp >= 0x10000 ? 2 : 1;
         if (out) {
             if (produced + units > room) break;

@@ -1,5 +1,6 @@
 // unicode.h - the arithmetic of UTF-16 surrogate pairs and of one code
-// point's UTF-8 bytes, shared by the POSIX code page and the tool's JSON form.
+// point's UTF-8 bytes, shared by the POSIX code page, the tool's JSON form and
+// the benchmark generator.
 //
 // Pure functions on values; no validation beyond what each states.
 #pragma once
@@ -54,4 +55,44 @@ inline std::size_t encode_utf8(char32_t cp, unsigned char out[4]) {
     out[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
     out[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
     return 4;
+}
+
+// Decodes one UTF-8 sequence at in[i] (i < count) and moves i past it.
+// Invalid, overlong, surrogate or truncated input gives U+FFFD for one byte,
+// so decoding always advances.
+inline char32_t decode_utf8(const unsigned char* in, std::size_t count, std::size_t& i) {
+    const unsigned char b0 = in[i];
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    int extra;
+    char32_t cp, min;
+    if (b0 < 0xC2) {
+        ++i;
+        return kReplacementCharacter;  // continuation byte or overlong 2-byte lead
+    } else if (b0 < 0xE0) {
+        extra = 1, cp = b0 & 0x1F, min = 0x80;
+    } else if (b0 < 0xF0) {
+        extra = 2, cp = b0 & 0x0F, min = 0x800;
+    } else if (b0 < 0xF5) {
+        extra = 3, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        ++i;
+        return kReplacementCharacter;
+    }
+    std::size_t j = i + 1;
+    for (int k = 0; k < extra; ++k, ++j) {
+        if (j >= count || (in[j] & 0xC0) != 0x80) {
+            ++i;
+            return kReplacementCharacter;
+        }
+        cp = (cp << 6) | (in[j] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || is_surrogate(cp)) {
+        ++i;
+        return kReplacementCharacter;
+    }
+    i = j;
+    return cp;
 }

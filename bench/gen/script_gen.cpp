@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/unicode.h"
+
 namespace bench_gen {
 
 namespace {
@@ -740,17 +742,11 @@ std::string ToUtf16LeWithBom(const std::string& utf8) {
         out += char(u >> 8);
     };
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const std::size_t n = utf8.size();
-    // The generator writes only well-formed UTF-8, so no checks beyond lengths.
-    for (std::size_t i = 0; i < n;) {
-        uint32_t cp = p[i];
-        int extra = cp < 0x80 ? 0 : cp < 0xE0 ? 1 : cp < 0xF0 ? 2 : 3;
-        if (extra) cp &= 0x3Fu >> extra;
-        ++i;
-        for (; extra > 0 && i < n; --extra, ++i) cp = (cp << 6) | (p[i] & 0x3F);
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t cp = decode_utf8(p, utf8.size(), i);
         if (cp >= 0x10000) {
-            unit(0xD800 + ((cp - 0x10000) >> 10));
-            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            unit(high_surrogate_of(cp));
+            unit(low_surrogate_of(cp));
         } else {
             unit(cp);
         }
