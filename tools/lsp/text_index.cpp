@@ -2,13 +2,15 @@
 #include "tools/lsp/text_index.h"
 
 #include <cctype>
+#include <iterator>
 
+#include "support/ascii.h"
 #include "tools/lsp/lsp_limits.h"
 
 namespace {
 
 bool IsWordChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return ascii_is_word_char(static_cast<unsigned char>(c));
 }
 
 std::string Lower(std::string_view s) {
@@ -507,40 +509,21 @@ TextIndex Scanner::Run() {
 
 }  // namespace
 
+// Name and type letters of each ValueType, in the enumeration's order.
+constexpr struct {
+    const char* name;
+    const char* letters;
+} kTypeWords[] = {
+    {"int", "i"}, {"float", "f"}, {"string", "s"}, {"vec3", "v3"}, {"vec4", "v4"}, {"?", "?"},
+};
+static_assert(std::size(kTypeWords) == std::size_t(ValueType::kUnknown) + 1);
+
 const char* TypeName(ValueType type) {
-    switch (type) {
-        case ValueType::kInt:
-            return "int";
-        case ValueType::kFloat:
-            return "float";
-        case ValueType::kString:
-            return "string";
-        case ValueType::kVec3:
-            return "vec3";
-        case ValueType::kVec4:
-            return "vec4";
-        case ValueType::kUnknown:
-            break;
-    }
-    return "?";
+    return kTypeWords[std::size_t(type)].name;
 }
 
 const char* TypeLetters(ValueType type) {
-    switch (type) {
-        case ValueType::kInt:
-            return "i";
-        case ValueType::kFloat:
-            return "f";
-        case ValueType::kString:
-            return "s";
-        case ValueType::kVec3:
-            return "v3";
-        case ValueType::kVec4:
-            return "v4";
-        case ValueType::kUnknown:
-            break;
-    }
-    return "?";
+    return kTypeWords[std::size_t(type)].letters;
 }
 
 TextIndex BuildIndex(std::string_view text, bool with_calls) {

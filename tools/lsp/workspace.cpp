@@ -8,6 +8,8 @@
 #include <set>
 #include <system_error>
 
+#include "support/unicode.h"
+
 namespace {
 
 constexpr char kExternal[] = "~ext/";
@@ -24,22 +26,9 @@ std::string SlashPath(std::string path) {
     return path;
 }
 
-void AppendUtf8(std::string* out, uint32_t c) {
-    if (c < 0x80) {
-        out->push_back(char(c));
-    } else if (c < 0x800) {
-        out->push_back(char(0xC0 | (c >> 6)));
-        out->push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out->push_back(char(0xE0 | (c >> 12)));
-        out->push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out->push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        out->push_back(char(0xF0 | (c >> 18)));
-        out->push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        out->push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out->push_back(char(0x80 | (c & 0x3F)));
-    }
+void AppendUtf8(std::string* out, char32_t c) {
+    unsigned char bytes[4];
+    out->append(reinterpret_cast<const char*>(bytes), encode_utf8(c, bytes));
 }
 
 // A disk file's bytes as UTF-8 text: a UTF-8 mark dropped, UTF-16 with its
@@ -53,13 +42,13 @@ std::string TextOfBytes(const std::string& bytes) {
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
         const auto lo = static_cast<unsigned char>(bytes[le ? i : i + 1]);
         const auto hi = static_cast<unsigned char>(bytes[le ? i + 1 : i]);
-        uint32_t unit = uint32_t(hi) << 8 | lo;
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
+        char32_t unit = char32_t(hi) << 8 | lo;
+        if (is_high_surrogate(unit) && i + 3 < bytes.size()) {
             const auto lo2 = static_cast<unsigned char>(bytes[le ? i + 2 : i + 3]);
             const auto hi2 = static_cast<unsigned char>(bytes[le ? i + 3 : i + 2]);
-            const uint32_t next = uint32_t(hi2) << 8 | lo2;
-            if (next >= 0xDC00 && next < 0xE000) {
-                unit = 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00);
+            const char32_t next = char32_t(hi2) << 8 | lo2;
+            if (is_low_surrogate(next)) {
+                unit = combine_surrogates(unit, next);
                 i += 2;
             }
         }
