@@ -1,10 +1,12 @@
 // Tests of the byte and wide string records.
 #include "support/string_base.h"
+#include "support/wide_char.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -132,6 +134,20 @@ TEST(WStringBase, ResizeAndConstruct) {
     const wchar16 none[] = {0};
     wstring_base e(none);
     EXPECT_EQ(e.data, nullptr);
+}
+
+// The length stops at the first 0 wherever it falls among the units read
+// together, and reads nothing past it (ASan sees an exact block).
+TEST(WideChar, LengthStopsAtTheFirstZero) {
+    for (std::size_t length = 0; length <= 9; ++length) {
+        std::vector<wchar16> text(length + 1, u'x');
+        text[length] = 0;
+        EXPECT_EQ(wstr_len(text.data()), length);
+        if (length >= 2) {
+            text[length / 2] = 0;
+            EXPECT_EQ(wstr_len(text.data()), length / 2);
+        }
+    }
 }
 
 }  // namespace
