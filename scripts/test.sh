@@ -29,12 +29,14 @@ bash scripts/memcheck.sh
 # smallest input: a smoke check that it still works; it times nothing. One
 # build serves it and the process bench's smoke (the peers on the same 1 MiB
 # content, their counts against the generator's), which then builds nothing.
-# The tool's heap settings are tested here too: under the sanitizers of the
-# dev preset, malloc is not glibc's.
+# The tool's heap settings and its small-block malloc are tested here too,
+# and the cblparse tests run once more on the tool as released: under the
+# sanitizers of the dev preset, malloc is not glibc's and not the tool's.
 cmake --preset release >/dev/null
 mapfile -t bench_targets <build/release/bench/targets.txt  # the bench programs, from CMake
-cmake --build --preset release --target "${bench_targets[@]}" cblparse process_heap_tests
-ctest --preset release -R '^(bench_smoke|ProcessHeap\..*)$'
+cmake --build --preset release --target "${bench_targets[@]}" cblparse process_heap_tests \
+    block_heap_tests cblparse_tool_tests
+ctest --preset release -R '^(bench_smoke|ProcessHeap\..*|BlockHeap\..*|Cblparse.*|LanguageReference\..*)$'
 bash scripts/bench.sh --smoke
 
 # The parser installed from the release build, and the example built against it.

@@ -52,3 +52,27 @@ constexpr std::size_t kHeapBytesPerScriptByte = 10;
 // Upper bound of that up-front growth: address space only, but some systems
 // refuse large requests outright.
 constexpr std::size_t kMaxHeapReserveBytes = std::size_t(1) << 30;
+
+// The small-block heap under cblparse's malloc (block_heap.h).
+// Largest block it serves: every record of the tree (a node is 72 bytes) and
+// the texts of short strings; longer texts and the script's text go to the C
+// library's heap.
+constexpr std::size_t kMaxSmallBlock = 256;
+// Step between its size classes: blocks land within 7 bytes of their size
+// (the C library's header and 16-byte steps cost a 40-byte value 48 and a
+// 56-byte one 64). No object whose size is not a multiple of 16 needs more
+// than 8-byte alignment; the classes that are multiples of 16 keep 16.
+constexpr std::size_t kBlockGrain = 8;
+// A run holds blocks of one class and is aligned to its size, so a block's
+// class is found from its address without a header: 64 KiB runs waste little
+// in the classes a script barely uses.
+constexpr std::size_t kBlockRunBytes = std::size_t(64) << 10;
+// Runs are cut from pieces of the C library's heap this large: memory that
+// heap has taken back (the script's UTF-16 text, released once the parser has
+// its copy) serves the tree's blocks, and a piece rarely fits worse than one
+// run's worth of address space (never touched).
+constexpr std::size_t kBlockPieceBytes = std::size_t(2) << 20;
+// Slots of the table from a run's address to its class (a power of two, kept
+// at most three quarters full): 12 288 runs, 768 MiB of small blocks. Beyond
+// that, small blocks come from the C library's heap too.
+constexpr std::size_t kBlockRunSlots = std::size_t(1) << 14;
