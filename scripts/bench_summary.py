@@ -222,10 +222,12 @@ def extra_jobs(p, data, baseline):
                 continue
             cpu = p.median(inp, "cblparse", CPU)
             per = cpu * 1000 / n
-            first = first or per
+            first = per if first is None else first
             base = (f"{p.median(inp, 'cblparse_base', CPU):.0f}"
                     if p.has(inp, "cblparse_base") else "")
-            rows.append([kind, n, f"{cpu:.0f}", f"{per:.2f}", f"{per / first:.2f}",
+            # A 10 000-name run can fall under the 10 ms resolution: no ratio then.
+            ratio = f"{per / first:.2f}" if first else "–"
+            rows.append([kind, n, f"{cpu:.0f}", f"{per:.2f}", ratio,
                          f"{p.median(inp, 'cblparse'):.0f}", base])
     if rows:
         out += ["Lookups: N names defined and each used once (cblparse -o /dev/null); the cost "

@@ -76,3 +76,7 @@ constexpr std::size_t kBlockPieceBytes = std::size_t(2) << 20;
 // at most three quarters full): 12 288 runs, 768 MiB of small blocks. Beyond
 // that, small blocks come from the C library's heap too.
 constexpr std::size_t kBlockRunSlots = std::size_t(1) << 14;
+
+// Buffer of the -o file's stream: a 16 MiB script dumps about 20 MB, which
+// the C library's 4 KiB buffer writes in some 5 000 calls; 1 MiB takes 20.
+constexpr std::size_t kOutputBufferBytes = std::size_t(1) << 20;

@@ -2,9 +2,11 @@
 #include "tools/output_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #if defined(_WIN32)
@@ -80,6 +82,10 @@ bool OutputFile::Open(const std::string& name, std::string* why) {
         temporary_.clear();
         return false;
     }
+    // A dump is written in large pieces: one write call per kOutputBufferBytes
+    // instead of one per 4 KiB. Without the memory the stream keeps its own.
+    buffer_.reset(new (std::nothrow) char[kOutputBufferBytes]);
+    if (buffer_) std::setvbuf(stream_, buffer_.get(), _IOFBF, kOutputBufferBytes);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class OutputFile {
@@ -37,6 +38,8 @@ private:
     void Abandon();
 
     FILE* stream_ = nullptr;
+    // The stream's buffer (kOutputBufferBytes), alive as long as the stream.
+    std::unique_ptr<char[]> buffer_;
     std::string name_;
     std::string temporary_;  // empty when written in place
 };
