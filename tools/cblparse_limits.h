@@ -45,7 +45,8 @@ constexpr std::size_t kMaxDumpBytes = std::size_t(1) << 30;
 constexpr std::size_t kDumpPieceBytes = std::size_t(8) << 20;
 
 // What a parse holds at its peak, per byte of script: the UTF-16 text and
-// the parser's copy (2 + 2) and the tree (about 5.5 for typical scripts).
+// the parser's copy (2 + 2) and the tree (about 4.7 for typical scripts in
+// the small-block heap, 5.5 in glibc's).
 // The heap is grown by this much up front; a larger need grows it as usual.
 constexpr std::size_t kHeapBytesPerScriptByte = 10;
 
@@ -78,5 +79,6 @@ constexpr std::size_t kBlockPieceBytes = std::size_t(2) << 20;
 constexpr std::size_t kBlockRunSlots = std::size_t(1) << 14;
 
 // Buffer of the -o file's stream: a 16 MiB script dumps about 20 MB, which
-// the C library's 4 KiB buffer writes in some 5 000 calls; 1 MiB takes 20.
-constexpr std::size_t kOutputBufferBytes = std::size_t(1) << 20;
+// the C library's 4 KiB buffer writes in some 5 000 calls; 256 KiB takes 80,
+// for 64 more pages than the C library's own buffer.
+constexpr std::size_t kOutputBufferBytes = std::size_t(256) << 10;
