@@ -72,6 +72,14 @@ class Processes:
         values = [r[col] for r in self.runs.get((str(inp), prog), [])]
         return statistics.median(values) if values else float("nan")
 
+    def round_ratio(self, inp, prog, peer, col=CPU):
+        """The median of prog ÷ peer taken round by round (the n-th run of each
+        is round n's): the two shared that round's load."""
+        a = self.runs.get((str(inp), prog), [])
+        b = self.runs.get((str(inp), peer), [])
+        ratios = [x[col] / y[col] for x, y in zip(a, b) if y[col]]
+        return statistics.median(ratios) if ratios else float("nan")
+
 
 class Suite:
     def __init__(self, path):
@@ -123,6 +131,14 @@ def equal_conditions(p, sizes, baseline):
             ratios = pair((p.median(s, c + suffix, col) / p.median(s, "rapidjson" + peer, col)
                            for s in sizes), "{:.2f}")
             row.append(f"**{ratios}**" if col == WALL else ratios)
+        rows.append(row)
+    # The machine's load swings between rounds (and one round's programs run
+    # within seconds of each other), so each round's own ratio is a second view.
+    for cond, suffix, peer in (("4 KiB pages, CPU, each round's ratio", "_4k", "_4k"),
+                               ("huge pages, CPU, each round's ratio", "", "_thp")):
+        row = [cond] + [""] * (len(cbl) + 3)
+        row += [pair((p.round_ratio(s, c + suffix, "rapidjson" + peer) for s in sizes), "{:.2f}")
+                for c in cbl]
         rows.append(row)
     progs = [c + "_4k" for c in cbl] + ["rapidjson_4k", "floor_4k", "libconfig_4k"]
     row = ["4 KiB faults, thousands"]
@@ -222,18 +238,18 @@ def extra_jobs(p, data, baseline):
                 continue
             cpu = p.median(inp, "cblparse", CPU)
             per = cpu * 1000 / n
-            first = per if first is None else first
+            # Compared with the smallest N that the 10 ms clock can measure.
+            first = per if not first else first
             base = (f"{p.median(inp, 'cblparse_base', CPU):.0f}"
                     if p.has(inp, "cblparse_base") else "")
-            # A 10 000-name run can fall under the 10 ms resolution: no ratio then.
-            ratio = f"{per / first:.2f}" if first else "–"
-            rows.append([kind, n, f"{cpu:.0f}", f"{per:.2f}", ratio,
+            to_first = f"{per / first:.2f}" if first else "–"
+            rows.append([kind, n, f"{cpu:.0f}", f"{per:.2f}", to_first,
                          f"{p.median(inp, 'cblparse'):.0f}", base])
     if rows:
         out += ["Lookups: N names defined and each used once (cblparse -o /dev/null); the cost "
                 "per name stays flat when a lookup does not grow with the names (CPU time, "
                 "steadier than wall time on a shared machine; 10 ms resolution):", "",
-                table(["names", "N", "CPU (ms)", "µs per name", "per name ÷ at 10 000",
+                table(["names", "N", "CPU (ms)", "µs per name", "per name ÷ smallest N measured",
                        "wall (ms)", "baseline CPU (ms)" if baseline else "-"], rows), ""]
     return "\n".join(out)
 
