@@ -238,8 +238,8 @@ def extra_jobs(p, data, baseline):
                 continue
             cpu = p.median(inp, "cblparse", CPU)
             per = cpu * 1000 / n
-            # Compared with the smallest N that the 10 ms clock can measure.
-            first = per if not first else first
+            if not first:  # the smallest N that the 10 ms clock can measure
+                first = per
             base = (f"{p.median(inp, 'cblparse_base', CPU):.0f}"
                     if p.has(inp, "cblparse_base") else "")
             to_first = f"{per / first:.2f}" if first else "–"

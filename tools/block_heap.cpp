@@ -53,14 +53,18 @@ std::size_t SlotOf(std::uintptr_t base) {
     return std::size_t(((base / kBlockRunBytes) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
 }
 
+// The slot that holds the run at `base`, or the empty slot where it would go.
+std::size_t FindSlot(std::uintptr_t base) {
+    std::size_t slot = SlotOf(base);
+    while (runs[slot] != 0 && (runs[slot] & ~kRunMask) != base) {
+        slot = (slot + 1) & (kBlockRunSlots - 1);
+    }
+    return slot;
+}
+
 // The run entry for the run that would hold `block`, or 0.
 std::uintptr_t RunOf(const void* block) {
-    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(block) & ~kRunMask;
-    for (std::size_t slot = SlotOf(base);; slot = (slot + 1) & (kBlockRunSlots - 1)) {
-        const std::uintptr_t entry = runs[slot];
-        if (entry == 0) return 0;
-        if ((entry & ~kRunMask) == base) return entry;
-    }
+    return runs[FindSlot(reinterpret_cast<std::uintptr_t>(block) & ~kRunMask)];
 }
 
 // The next aligned run from the current piece, taking a new piece when it is
@@ -90,9 +94,7 @@ char* TakeRun() {
     char* run = TakeRun();
     if (!run) return nullptr;
     const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(run);
-    std::size_t slot = SlotOf(base);
-    while (runs[slot] != 0) slot = (slot + 1) & (kBlockRunSlots - 1);
-    runs[slot] = base | (class_index + 1);
+    runs[FindSlot(base)] = base | (class_index + 1);
     ++run_count;
     classes[class_index].cursor = run + SizeOf(class_index);
     classes[class_index].end = run + kBlockRunBytes;
