@@ -3,10 +3,11 @@
 //
 // Contract:
 // - The constructor loads the file as UTF-16 through fs::load_wide_string and
-//   keeps `size` + 1 characters: the text, CR, LF, NUL. An unreadable file
-//   leaves the parser empty (size 0) without a report. A text, work buffer or
-//   directory that cannot be allocated leaves it empty too, after "out of
-//   memory", and sets `out_of_memory`.
+//   keeps `size` + 1 characters: the text, CR, LF, NUL, in pieces (see
+//   script_parser.h) all allocated and filled here, so that reading never
+//   allocates. An unreadable file leaves the parser empty (size 0) without a
+//   report. A text, work buffer or directory that cannot be allocated leaves
+//   it empty too, after "out of memory", and sets `out_of_memory`.
 // - `file_name` and `directory` hold at most 255 characters. A longer name is
 //   refused, never cut: a cut name could be the name of another file, and a cut
 //   directory would make includes resolve in the wrong folder. The parser then
@@ -19,6 +20,8 @@
 //   of ReportError (ReportErrorV) rather than the virtual call.
 // - Reading is by index, with no allocation per character; the end value is
 //   kEndOfText. `line` follows every LF passed in either direction.
+// - A scan straight over `text` stops at the NUL behind each piece; where that
+//   is not the text's end (`pos` < `size`), it calls NextPiece and goes on.
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
@@ -52,7 +55,26 @@ bool CopyDirectory(const char* path, char (&out)[kPathFieldSize]) {
     return true;
 }
 
+// Units [from, from + count) of the text as the parser holds it: the loaded
+// `length` units, then CR LF.
+void CopyTextUnits(const wchar16* loaded, std::size_t length, std::size_t from, std::size_t count,
+                   wchar16* out) {
+    static constexpr wchar16 kLineEnd[2] = {'\r', '\n'};
+    const std::size_t taken = from >= length ? 0 : (length - from < count ? length - from : count);
+    std::memcpy(out, loaded + from, taken * sizeof(wchar16));
+    for (std::size_t i = taken; i < count; ++i) out[i] = kLineEnd[from + i - length];
+}
+
+// How many units before piece `k`'s own part it carries: kTextReadBehind, or
+// all there are.
+uint32_t UnitsBehind(uint32_t k, uint32_t piece_units) {
+    const uint64_t start = uint64_t(k) * piece_units;
+    return start < kTextReadBehind ? uint32_t(start) : uint32_t(kTextReadBehind);
+}
+
 }  // namespace
+
+uint32_t g_text_piece_units = uint32_t(kTextPieceUnits);
 
 CBLParse::CBLParse(const char* name, bool debug_flag, void* user_varlist)
     : debug(debug_flag), varlist(user_varlist) {
@@ -92,22 +114,69 @@ void CBLParse::Load(const char* name) {
 
 bool CBLParse::StoreText(const wchar16* loaded, std::size_t length) {
     const uint32_t with_line_end = uint32_t(length) + 2;
-    text = static_cast<wchar16*>(heap_alloc((std::size_t(with_line_end) + 1) * sizeof(wchar16)));
+    piece_units = g_text_piece_units ? g_text_piece_units : 1;
+    const uint32_t count = (with_line_end - 1) / piece_units + 1;
     scratch = static_cast<wchar16*>(heap_alloc(std::size_t(with_line_end) * sizeof(wchar16)));
-    if (!text || !scratch) return false;
-    std::memcpy(text, loaded, length * sizeof(wchar16));
-    text[length] = '\r';
-    text[length + 1] = '\n';
-    text[length + 2] = 0;
+    pieces = static_cast<wchar16**>(heap_alloc(std::size_t(count) * sizeof(wchar16*)));
+    if (!scratch || !pieces) return false;
+    piece_count = count;
+    for (uint32_t k = 0; k < count; ++k) pieces[k] = nullptr;
+    for (uint32_t k = 0; k < count; ++k) {
+        const std::size_t start = std::size_t(k) * piece_units;
+        const std::size_t own =
+            with_line_end - start < piece_units ? with_line_end - start : piece_units;
+        const std::size_t behind = UnitsBehind(k, piece_units);
+        // The units behind are copied in when the reader gets here, from the
+        // piece before, which is whole until then.
+        wchar16* const block =
+            static_cast<wchar16*>(heap_alloc((behind + own + 1) * sizeof(wchar16)));
+        if (!block) return false;
+        pieces[k] = block;
+        CopyTextUnits(loaded, length, start, own, block + behind);
+        block[behind + own] = 0;
+        if (k == 0) text = block;
+    }
     size = with_line_end;
+    limit = count == 1 ? size : piece_units;
     return true;
 }
 
-void CBLParse::AbandonLoad(bool* flag, const char* format, ...) {
+void CBLParse::DropText() {
+    for (uint32_t k = 0; k < piece_count; ++k) heap_free(pieces[k]);
+    heap_free(pieces);
     heap_free(scratch);
-    heap_free(text);
+    pieces = nullptr;
     text = scratch = nullptr;
+    piece_count = piece = base = limit = 0;
     size = 0;
+}
+
+bool CBLParse::NextPiece() {
+    while (limit < size) {
+        wchar16* const next = pieces[piece + 1];
+        const uint32_t behind = UnitsBehind(piece + 1, piece_units);
+        std::memcpy(next, text + (limit - behind - base), behind * sizeof(wchar16));
+        heap_free(text);
+        pieces[piece] = nullptr;
+        ++piece;
+        text = next;
+        base = limit - behind;
+        limit = size - limit > piece_units ? limit + piece_units : size;
+        if (pos < limit) return true;
+    }
+    return false;
+}
+
+wchar16 CBLParse::UnitAt(uint32_t i) const {
+    if (i < limit) return text[i - base];
+    if (i >= size) return 0;
+    // Further on, in a piece the reader has not reached: its own part.
+    const uint32_t k = i / piece_units;
+    return pieces[k][UnitsBehind(k, piece_units) + (i - k * piece_units)];
+}
+
+void CBLParse::AbandonLoad(bool* flag, const char* format, ...) {
+    DropText();
     *flag = true;
     va_list args;
     va_start(args, format);
@@ -116,11 +185,7 @@ void CBLParse::AbandonLoad(bool* flag, const char* format, ...) {
 }
 
 CBLParse::~CBLParse() {
-    heap_free(scratch);
-    heap_free(text);
-    scratch = nullptr;
-    text = nullptr;
-    size = 0;
+    DropText();
     pos = 0;
     delete constants;  // the head's destructor frees the whole chain
     constants = nullptr;
@@ -134,15 +199,15 @@ CBLParse::~CBLParse() {
 int CBLParse::SkipLine() {
     // Straight over the text: only the LF that ends the line counts a line.
     // A U+FFFF reads as the end, as through GetChar, and is consumed.
-    while (pos < size) {
-        const wchar16 c = text[pos++];
+    for (;;) {
+        if (pos >= limit && !NextPiece()) return -1;
+        const wchar16 c = text[pos++ - base];
         if (c == '\n') {
             ++line;
             return 0;
         }
         if (c == kEndOfText) return -1;
     }
-    return -1;
 }
 
 // block_comment = '/*' { any character } '*/', the '/*' read already; -1 when
@@ -162,12 +227,11 @@ int CBLParse::SkipBlockComment() {
 // blanks = { ' ' | TAB | CR | LF | line_comment | block_comment }; -1 when
 // nothing but blanks is left.
 int CBLParse::SkipBlanksAndComments() {
-    // The text holds no NUL (its length is the NUL's place), and one stands
-    // behind it: the scan stops there without a bound of its own. An empty
-    // parser has no text at all.
+    // The scan stops at the NUL behind the piece without a bound of its own.
+    // An empty parser has no text at all.
     if (pos >= size) return -1;
     for (;;) {
-        const wchar16 c = text[pos];
+        const wchar16 c = text[pos - base];
         if (c == ' ' || c == '\t' || c == '\r') {
             ++pos;
             continue;
@@ -177,6 +241,7 @@ int CBLParse::SkipBlanksAndComments() {
             ++line;
             continue;
         }
+        if (c == 0 && NextPiece()) continue;
         if (c != '/') break;
         GetChar();
         const int after = GetChar();
@@ -200,26 +265,28 @@ int CBLParse::SkipBlanksAndComments() {
 int CBLParse::ReadWord(char out[kIdentifierSize]) {
     // Word characters straight from the text: none of them is an LF, so
     // `line` stays, and the character after the word is looked at, not taken.
-    // The NUL behind the text (see SkipBlanksAndComments) ends every word.
+    // The NUL behind the piece ends every run; a word goes on in the next one.
     if (pos >= size) {
         out[0] = 0;
         return -1;
     }
     std::size_t n = 0;
-    while (ascii_is_word_char(text[pos])) {
-        if (n == kIdentifierSize - 1) {
-            // The 40th word character: reported as read, then put back.
-            ++pos;
-            ReportError("word limit (%d) exceeded", int(kIdentifierSize));
-            --pos;
-            out[n] = 0;
-            return 1;
+    do {
+        while (ascii_is_word_char(text[pos - base])) {
+            if (n == kIdentifierSize - 1) {
+                // The 40th word character: reported as read, then put back.
+                ++pos;
+                ReportError("word limit (%d) exceeded", int(kIdentifierSize));
+                --pos;
+                out[n] = 0;
+                return 1;
+            }
+            out[n++] = char(text[pos++ - base]);
         }
-        out[n++] = char(text[pos++]);
-    }
+    } while (pos == limit && NextPiece());
     out[n] = 0;
     if (pos >= size) return -1;
-    if (text[pos] == kEndOfText) {
+    if (text[pos - base] == kEndOfText) {
         ++pos;  // U+FFFF reads as the end value, which is not put back
         return -1;
     }
@@ -254,26 +321,10 @@ int CBLParse::ReadMember(char* member) {
     return 0;
 }
 
-// The text is read front to back, and nothing looks further back than
-// kTextReadBehind, so a big script's read part need not stay in memory while
-// its tree grows: this keeps peak memory near the tree's own size. The block
-// itself stays whole until the destructor frees it.
-// The discarded part ends on a kTextDiscardAlign boundary, so that each call
-// after the first hands back whole huge pages where the heap has them.
-void CBLParse::DiscardTextBefore(uint32_t index) {
-    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(text);
-    const std::uintptr_t end =
-        (base + std::uintptr_t(index) * sizeof(wchar16)) & ~std::uintptr_t(kTextDiscardAlign - 1);
-    const std::uintptr_t from = base + std::uintptr_t(discarded) * sizeof(wchar16);
-    if (end <= from) return;
-    const uint32_t upto = uint32_t((end - base) / sizeof(wchar16));
-    heap_discard(text + discarded, std::size_t(upto - discarded) * sizeof(wchar16));
-    discarded = upto;
-}
-
 uint32_t CBLParse::FindLineEnd() const {
     for (uint32_t i = pos; i < size; ++i) {
-        if (text[i] == '\r' || text[i] == '\n') return i;
+        const wchar16 c = UnitAt(i);
+        if (c == '\r' || c == '\n') return i;
     }
     return size;
 }

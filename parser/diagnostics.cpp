@@ -126,15 +126,31 @@ void CBLParse::ReportErrorV(const char* format, va_list args) {
     const uint32_t lowest = pos > kRoom ? pos - kRoom : 0;
     uint32_t start = lowest;
     for (uint32_t i = pos; i > lowest; --i) {
-        if (text[i - 1] == '\r' || text[i - 1] == '\n') {
+        const wchar16 c = UnitAt(i - 1);
+        if (c == '\r' || c == '\n') {
             start = i;
             break;
         }
     }
-    const uint32_t limit = size - start > kRoom ? start + kRoom : size;
-    uint32_t end = pos < limit ? pos : limit;
-    while (end < limit && text[end] != '\r' && text[end] != '\n') ++end;
-    string_base excerpt = ConvertExcerpt(text + start, end - start);
+    const uint32_t last = size - start > kRoom ? start + kRoom : size;
+    uint32_t end = pos < last ? pos : last;
+    while (end < last && UnitAt(end) != '\r' && UnitAt(end) != '\n') ++end;
+    // A line that goes on into a piece the reader has not reached is gathered,
+    // with the unit after it, which ConvertExcerpt reads (on the heap: reports
+    // nest once per include); without memory for that, the excerpt ends with
+    // the current piece.
+    wchar16* gathered = nullptr;
+    if (end > limit) {
+        gathered =
+            static_cast<wchar16*>(heap_alloc((std::size_t(end - start) + 1) * sizeof(wchar16)));
+        if (gathered) {
+            for (uint32_t i = start; i <= end; ++i) gathered[i - start] = UnitAt(i);
+        } else {
+            end = limit;
+        }
+    }
+    string_base excerpt = ConvertExcerpt(gathered ? gathered : text + (start - base), end - start);
+    heap_free(gathered);
 
     FileProblem(file_name, line, excerpt.c_str(), message);
 

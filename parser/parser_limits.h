@@ -34,20 +34,14 @@ constexpr std::size_t kReportBufferSize = 8192;
 // How far behind the read position the parser may still read its text: a
 // report's excerpt looks back at most kReportBufferSize - 1 units, and a few
 // put-back characters (UngetChar) may come on top. Text further behind is
-// never read again, so its pages can go back to the system.
+// never read again, so the memory that held it can serve the tree.
 constexpr std::size_t kTextReadBehind = kReportBufferSize + 64;
-// Read text gathered before its pages are handed back: one system call per
-// 2 MiB of text keeps the cost out of sight, and a script holds at most twice
-// that much read text beyond the look-behind.
-constexpr std::size_t kTextDiscardStep = 1024 * 1024;
-// Where a discarded part of the text ends: a multiple of the huge page. A
-// program whose heap has huge pages (cblparse's does) then gets whole ones
-// back; handing back a part of one would break it into 4 KiB pages, which the
-// rest of the text is then read through. It must be a power of two, and at
-// most kTextDiscardStep units, so that every step discards something.
-constexpr std::size_t kTextDiscardAlign = kHugePageBytes;
-static_assert((kTextDiscardAlign & (kTextDiscardAlign - 1)) == 0);
-static_assert(kTextDiscardAlign <= kTextDiscardStep * 2);
+// A loaded text is held in pieces of this many units (2 MiB), each freed
+// once reading has passed it, so that a big script's tree grows into the
+// memory its text held rather than into fresh pages. Each piece after the
+// first carries a copy of the kTextReadBehind units before it: under 1 % more
+// copying at this size.
+constexpr std::size_t kTextPieceUnits = std::size_t(1) << 20;
 // Slots of a name index (constants, declarations) when it is first needed:
 // a small script's names fit without growing. Always a power of two.
 constexpr std::size_t kNameIndexFirstSlots = 64;

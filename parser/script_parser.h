@@ -8,6 +8,15 @@
 // - The record's fields, `debug` to `varlist`, keep their order and offsets;
 //   the parser's own bookkeeping follows them.
 // - Character reads return 0..0xFFFF; kEndOfText (0xFFFF) when nothing is left.
+// - Positions (`pos`, `size`) count units of the whole text, but the text is
+//   held in pieces of at most g_text_piece_units units, read front to back
+//   and each freed once the reader has moved on to the next. `text` is the
+//   piece that holds `pos`: it holds the units from `base` up to `limit`
+//   (those of its own part and, after the first piece, up to kTextReadBehind
+//   units before it), with a NUL at `limit`. A NUL is never part of a text
+//   (its length is the first NUL's place), so every scan over `text` stops at
+//   a piece's end without a bound of its own; there, NextPiece moves on.
+//   Nothing reads more than kTextReadBehind units behind the position.
 // - The error flag is an int passed by address through every parsing operation:
 //   the caller clears it, a fatal error sets it nonzero, and every loop then stops
 //   and returns what it has built.
@@ -92,8 +101,17 @@ public:
     bool refused = false;
     // The current '{' depth of ParseBlock, bounded by kMaxBlockDepth.
     int block_depth = 0;
-    // Text before this index has gone back to the system (DiscardReadText).
-    uint32_t discarded = 0;
+    // The text's pieces (see the contract): `piece` is the current one, the
+    // ones before it are freed (null), the ones after it wait. Index `base` of
+    // the text is `text[0]`, and `limit` is where the current piece's NUL
+    // stands: `size` in the last piece. `piece_units` is the part each piece
+    // takes over from the loaded text.
+    wchar16** pieces = nullptr;
+    uint32_t piece_count = 0;
+    uint32_t piece = 0;
+    uint32_t base = 0;
+    uint32_t limit = 0;
+    uint32_t piece_units = 0;
     // What the includes of one parse have taken so far: files and the units of
     // their texts. Only the top-level parser's counts (IncludeBudget), so that
     // every nested parser of the parse draws on one budget.
@@ -146,23 +164,32 @@ public:
 
     // Character stream (char_stream.cpp).
     int GetChar() {
-        if (pos >= size) return kEndOfText;
-        const int c = text[pos++];
+        if (pos >= limit && !NextPiece()) return kEndOfText;
+        const int c = text[pos++ - base];
         if (c == '\n') ++line;
         return c;
     }
+    // Nothing steps back further than kTextReadBehind, which every piece
+    // after the first holds: `pos` = `base` is the text's start.
     int UngetChar() {
-        if (pos == 0) return -1;
+        if (pos == base) return -1;
         --pos;
-        if (text[pos] == '\n') --line;
+        if (text[pos - base] == '\n') --line;
         return 0;
     }
+    // Moves on to the piece that holds `pos` once `pos` has reached this
+    // one's end; false when the text ends first. Each piece left behind is
+    // freed; the next one first takes over the units behind its own part.
+    bool NextPiece();
+    // The unit at index `i` of the text, for the reports: `i` from
+    // `pos` - kTextReadBehind up to `size` (the NUL). Moves nothing.
+    wchar16 UnitAt(uint32_t i) const;
     int SkipLine();
     int SkipBlockComment();
     // Most calls stand in front of a non-blank already; those are answered
     // here without a call (anything above ' ' but '/' is no blank).
     int SkipBlanks() {
-        if (pos < size && text[pos] > ' ' && text[pos] != '/') return 0;
+        if (pos < limit && text[pos - base] > ' ' && text[pos - base] != '/') return 0;
         return SkipBlanksAndComments();
     }
     int SkipBlanksAndComments();
@@ -191,22 +218,14 @@ public:
     // Constant definitions (constants.cpp).
     void ParseConstDef(int* error);
 
-    // Hands the read text back to the system (char_stream.cpp). The statement
-    // loop calls this after every statement; it acts once a step of text lies
-    // behind the look-behind.
-    void DiscardReadText() {
-        if (pos > discarded && pos - discarded > kTextReadBehind + kTextDiscardStep) {
-            DiscardTextBefore(pos - uint32_t(kTextReadBehind));
-        }
-    }
-    void DiscardTextBefore(uint32_t index);
-
 private:
     // Construction (char_stream.cpp): loads the text and finds the directory.
     void Load(const char* name);
-    // Copies `length` loaded units into `text` with CR LF and a NUL behind, and
-    // allocates the work buffer; false when either block cannot be had.
+    // Copies `length` loaded units into the pieces with CR LF behind, and
+    // allocates the work buffer; false when a block cannot be had.
     bool StoreText(const wchar16* loaded, std::size_t length);
+    // Frees the pieces and the work buffer: the parser is empty again.
+    void DropText();
     // The constructor's one way out on failure: leaves the parser empty, sets
     // `*flag` (`refused` or `out_of_memory`) and reports through ReportErrorV.
     void AbandonLoad(bool* flag, const char* format, ...)
@@ -222,6 +241,11 @@ private:
 inline bool IsTerminator(int c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ')' || c == ']';
 }
+
+// Units each piece of a text loaded from now on takes over (see the
+// contract): kTextPieceUnits, or fewer where a test wants piece ends inside
+// short scripts.
+extern uint32_t g_text_piece_units;
 
 bool CompareInt(CBLPARSE_COMPARE op, int32_t left, int32_t right);
 bool CompareFloat(CBLPARSE_COMPARE op, float left, float right);

@@ -131,7 +131,6 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
                 }
             }
             if (*error) break;
-            DiscardReadText();
             if (SkipBlanks() == -1) break;
         }
     }

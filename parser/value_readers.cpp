@@ -97,16 +97,20 @@ CBLPARSE_STRING* MadeString(CBLParse* parser, CBLPARSE_STRING* object, const cha
 // Reads the decimal digits at the stream position straight from the text (a
 // digit is never an LF, so `line` stays) and returns how many there were.
 // `take` receives each digit's value. The stream fields are held in locals so
-// that the accumulator's stores cannot make the compiler reload them.
+// that the accumulator's stores cannot make the compiler reload them; the
+// NUL behind each piece ends a run there, and the run goes on in the next.
 template <typename Take>
 inline uint32_t TakeDigits(CBLParse& p, Take&& take) {
-    const wchar16* const text = p.text;
-    const uint32_t size = p.size;
     const uint32_t start = p.pos;
-    uint32_t pos = start;
-    while (pos < size && IsDigit(text[pos])) take(text[pos++] - '0');
-    p.pos = pos;
-    return pos - start;
+    if (start >= p.size) return 0;  // an empty parser has no text at all
+    do {
+        const wchar16* const text = p.text;
+        const uint32_t base = p.base;
+        uint32_t pos = p.pos;
+        while (IsDigit(text[pos - base])) take(text[pos++ - base] - '0');
+        p.pos = pos;
+    } while (p.pos == p.limit && p.NextPiece());
+    return p.pos - start;
 }
 
 // value = value * 10 + digit in double precision, digit by digit. While the
@@ -131,29 +135,38 @@ public:
 
     // Take for every decimal digit at the stream position, read straight from
     // the text (a digit is never an LF, so `line` stays); returns how many
-    // there were. The NUL behind the text ends every run, so the loops need
-    // no bound of their own; the exact digits, nearly all of them, take a
-    // tight loop with the accumulator in registers.
+    // there were. The NUL behind each piece ends a run, so the loops need no
+    // bound of their own, and the run goes on in the next piece; the exact
+    // digits, nearly all of them, take a tight loop with the accumulator in
+    // registers.
     uint32_t TakeRun(CBLParse& p) {
-        const wchar16* const text = p.text;
         const uint32_t start = p.pos;
-        uint32_t pos = start;
+        TakeRunInPiece(p);
+        if (p.pos == p.limit) [[unlikely]] {
+            while (p.pos == p.limit && p.NextPiece()) TakeRunInPiece(p);
+        }
+        return p.pos - start;
+    }
+
+private:
+    void TakeRunInPiece(CBLParse& p) {
+        const wchar16* const text = p.text;
+        const uint32_t base = p.base;
+        uint32_t pos = p.pos;
         if (!in_double_) {
             uint64_t exact = exact_;
             int digits = digits_;
-            for (uint32_t digit; digits < 15 && (digit = uint32_t(text[pos]) - '0') <= 9;
+            for (uint32_t digit; digits < 15 && (digit = uint32_t(text[pos - base]) - '0') <= 9;
                  ++digits, ++pos) {
                 exact = exact * 10 + digit;
             }
             exact_ = exact;
             digits_ = digits;
         }
-        while (IsDigit(text[pos])) Take(text[pos++] - '0');
+        while (IsDigit(text[pos - base])) Take(text[pos++ - base] - '0');
         p.pos = pos;
-        return pos - start;
     }
 
-private:
     uint64_t exact_ = 0;
     int digits_ = 0;
     bool in_double_ = false;
@@ -548,12 +561,20 @@ CBLPARSE_STRING* ReadStringLiteral(CBLParse& p, int* error) {
         // Plain characters straight from the text, counting line breaks as
         // GetChar would; the quote, the backslash and U+FFFF (which reads as
         // the end) go through the cases below.
-        while (p.pos < p.size) {
-            const wchar16 plain = p.text[p.pos];
-            if (plain == '"' || plain == '\\' || plain == kEndOfText) break;
-            out[n++] = plain;
-            if (plain == '\n') ++p.line;
-            ++p.pos;
+        {
+            const wchar16* const text = p.text;
+            const uint32_t base = p.base, limit = p.limit;
+            uint32_t pos = p.pos;
+            int32_t line = p.line;
+            while (pos < limit) {
+                const wchar16 plain = text[pos - base];
+                if (plain == '"' || plain == '\\' || plain == kEndOfText) break;
+                out[n++] = plain;
+                if (plain == '\n') ++line;
+                ++pos;
+            }
+            p.pos = pos;
+            p.line = line;
         }
         const int c = p.GetChar();
         if (c == '"') {

@@ -24,12 +24,3 @@ inline void* heap_alloc(std::size_t size) {
 inline void heap_free(void* block) {
     std::free(block);
 }
-
-// Hands back to the system the memory pages that lie wholly inside
-// [from, from + bytes), part of a live heap block that the caller will not
-// read again before freeing it: a big block read once from front to back
-// then stops holding memory for the part behind its reader. The block stays
-// allocated and writable; what those pages read afterwards is unspecified.
-// A hint: partial pages at either end are kept, and a system without the
-// call keeps everything.
-void heap_discard(void* from, std::size_t bytes);

@@ -8,10 +8,6 @@
 namespace script_test {
 namespace {
 
-std::string Rest(const CBLParse& p) {
-    return Narrow(p.text + p.pos, p.size - p.pos);
-}
-
 using CharStream = ScriptTest;
 
 TEST_F(CharStream, EmptyFileHoldsLineEndOnly) {
@@ -209,13 +205,14 @@ TEST_P(ReadMemberTest, KeepsTheLastCharacterOfTheMemberWord) {
     Write("m.ini", c.text);
     fs_log::Capture capture;
     ParserPtr p = Open("m.ini");
-    const std::u16string before(p->text, p->size);
+    const std::u16string before = HeldFrom(*p, 0);
     char member = 'Q';
     EXPECT_EQ(p->ReadMember(&member), c.result);
     EXPECT_EQ(member, c.member);
     EXPECT_EQ(Rest(*p), c.rest);
     EXPECT_EQ(capture.text(), c.log);
-    EXPECT_EQ(std::u16string(p->text, p->size), before);  // the text is never modified
+    // The text is never modified (what is still held of it).
+    EXPECT_EQ(HeldFrom(*p, p->base), before.substr(p->base));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -85,8 +85,9 @@ TEST_F(CompareOpTest, LoneOperatorAtEndOfTextPutsNothingBack) {
     EXPECT_EQ(parser->ReadCompareOp(), LESS);
     EXPECT_EQ(parser->pos, 1u);
 
-    parser->pos = parser->size - 1;  // stand on the final LF
-    parser->text[parser->pos] = '>';
+    while (parser->pos < parser->size - 1) parser->GetChar();  // stand on the final LF,
+    if (parser->pos == parser->limit) parser->NextPiece();     // in the piece that holds it
+    parser->text[parser->pos - parser->base] = '>';
     EXPECT_EQ(parser->ReadCompareOp(), GREATER);
     EXPECT_EQ(parser->pos, parser->size);  // '>' stays consumed, nothing re-read
 }

@@ -6,6 +6,7 @@
 //   (tests/common/report_lines.h), brought into this namespace.
 // - KeywordPtr, ParamPtr, ParserPtr: owners of what a parse hands back.
 // - TestVariables: the five variable callbacks over maps, recording each call.
+// - HeldFrom / Rest: the text as the parser still holds it, whatever its pieces.
 // - ScriptTest: a gtest fixture with a folder, a parse (ParseTopLevel, or the
 //   entry point ParseScriptFileWith) that captures the log and the error flag.
 // - CollectorScope: a StartupValidator installed as g_StartupValidator.
@@ -35,6 +36,22 @@ using report_lines::Report;
 using tree_text::Narrow;
 using tree_text::RenderParam;
 using tree_text::RenderTree;
+
+// ---- the text as the parser holds it ----
+
+// The units the parser still holds, from `from` (at least `base`) on, across
+// the pieces it has not reached yet.
+inline std::u16string HeldFrom(const CBLParse& p, uint32_t from) {
+    std::u16string held;
+    for (uint32_t i = from; i < p.size; ++i) held += p.UnitAt(i);
+    return held;
+}
+
+// The text not read yet, as narrow text.
+inline std::string Rest(const CBLParse& p) {
+    const std::u16string rest = HeldFrom(p, p.pos);
+    return Narrow(rest.data(), rest.size());
+}
 
 // ---- owners ----
 

@@ -218,16 +218,14 @@ TEST_F(ScriptTest, BlockLevelStackFitsTheBudget) {
     EXPECT_LE(level * kMaxBlockDepth, kBlockStackBudget);
 }
 
-// ---- read text handed back ----
+// ---- read text freed piece by piece ----
 
-// A script far longer than the text kept behind the reader: the read part goes
-// back to the system on the way, and neither the tree nor the excerpt of a
-// report on a line longer than the report buffer may notice it. The long
-// string alone outgrows a hand-back step and its alignment, so one happens
-// right before the report, as close to it as the look-behind allows.
-TEST_F(ScriptTest, ReadTextHandedBackChangesNothing) {
-    const std::string long_text(
-        kTextDiscardStep + kTextDiscardAlign / sizeof(wchar16) + kTextReadBehind, 'x');
+// A script of several pieces: each piece is freed once the reader has left
+// it, and neither the tree nor the excerpt of a report on a line longer than
+// the report buffer may notice. The long string crosses a piece's end, and
+// the report comes right after it, as close as the look-behind allows.
+TEST_F(ScriptTest, TextFreedPieceByPieceChangesNothing) {
+    const std::string long_text(kTextPieceUnits + kTextReadBehind, 'x');
     std::string text = "!k(i, s)\r\n";
     std::string tree;
     for (int i = 0; i < 1000; ++i) {
@@ -243,7 +241,9 @@ TEST_F(ScriptTest, ReadTextHandedBackChangesNothing) {
     ParserPtr parser = Open("big.ini");
     int error = 0;
     KeywordPtr result(parser->ParseTopLevel(&error));
-    EXPECT_GT(parser->discarded, 0u) << "the script is too short to reach the hand-back";
+    ASSERT_GE(parser->piece_count, 2u) << "the script is too short for a second piece";
+    EXPECT_EQ(parser->piece, parser->piece_count - 1);
+    for (uint32_t k = 0; k < parser->piece; ++k) EXPECT_EQ(parser->pieces[k], nullptr) << k;
     EXPECT_EQ(error, 1);
     EXPECT_EQ(RenderTree(result.get()), tree);
     // The line is longer than the buffer: the excerpt is the 8191 characters

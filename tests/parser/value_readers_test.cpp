@@ -105,7 +105,7 @@ TEST_P(ValueReaderTest, ReadsOneValue) {
 
     EXPECT_EQ(result ? RenderParam(*result) : "null", c.result);
     EXPECT_EQ(flag, c.flag);
-    EXPECT_EQ(Narrow(p->text + p->pos, p->size - p->pos), c.rest);
+    EXPECT_EQ(Rest(*p), c.rest);
     EXPECT_EQ(capture.text(), c.log);
     std::string calls;
     for (const auto& call : vars.calls) calls += call + "\n";

@@ -20,13 +20,13 @@ bool IsWordUnit(wchar16 c) {
 TextPosition PlaceOf(const CBLParse& p, uint32_t index, uint32_t pos, int32_t line) {
     int32_t newlines = 0;
     for (uint32_t i = index; i < pos; ++i) {
-        if (p.text[i] == '\n') ++newlines;
+        if (p.UnitAt(i) == '\n') ++newlines;
     }
     // The line start: bounded by what the parser still holds.
     const uint32_t lowest =
-        std::max<uint32_t>(p.discarded, index > kReportBufferSize ? index - kReportBufferSize : 0);
+        std::max<uint32_t>(p.base, index > kReportBufferSize ? index - kReportBufferSize : 0);
     uint32_t start = index;
-    while (start > lowest && p.text[start - 1] != '\n') --start;
+    while (start > lowest && p.UnitAt(start - 1) != '\n') --start;
     const int32_t l = line - 1 - newlines;
     return {uint32_t(l < 0 ? 0 : l), index - start};
 }
@@ -61,12 +61,12 @@ struct Collector {
             begin = end = text_end;
         } else {
             const uint32_t at = pos - 1;
-            const wchar16 c = parser.text[at];
+            const wchar16 c = parser.UnitAt(at);
             begin = at;
             end = at + 1;
             if (IsWordUnit(c)) {
-                while (begin > parser.discarded && IsWordUnit(parser.text[begin - 1])) --begin;
-                while (end < text_end && IsWordUnit(parser.text[end])) ++end;
+                while (begin > parser.base && IsWordUnit(parser.UnitAt(begin - 1))) --begin;
+                while (end < text_end && IsWordUnit(parser.UnitAt(end))) ++end;
             } else if (c == '\n' || c == '\r') {
                 end = begin;
             }
