@@ -65,18 +65,20 @@ constexpr std::size_t kMaxSmallBlock = 256;
 // than 8-byte alignment; the classes that are multiples of 16 keep 16.
 constexpr std::size_t kBlockGrain = 8;
 // A run holds blocks of one class and is aligned to its size, so a block's
-// class is found from its address without a header: 64 KiB runs waste little
-// in the classes a script barely uses.
-constexpr std::size_t kBlockRunBytes = std::size_t(64) << 10;
+// class is found from its address without a header. A piece (below) starts
+// where the C library puts it, so its ends lose up to one run; when the piece
+// is memory the script's text held, those ends are resident pages, and 16 KiB
+// runs keep that to under 1 % (64 KiB runs cost 4 MB more peak on 64 MiB).
+constexpr std::size_t kBlockRunBytes = std::size_t(16) << 10;
 // Runs are cut from pieces of the C library's heap this large: memory that
-// heap has taken back (the script's UTF-16 text, released once the parser has
-// its copy) serves the tree's blocks, and a piece rarely fits worse than one
-// run's worth of address space (never touched).
+// heap has taken back (the UTF-16 text the file system hands over, released
+// once the parser has its copy, and the parser's pieces of that copy, freed
+// as it reads) serves the tree's blocks.
 constexpr std::size_t kBlockPieceBytes = std::size_t(2) << 20;
 // Slots of the table from a run's address to its class (a power of two, kept
-// at most three quarters full): 12 288 runs, 768 MiB of small blocks. Beyond
+// at most three quarters full): 49 152 runs, 768 MiB of small blocks. Beyond
 // that, small blocks come from the C library's heap too.
-constexpr std::size_t kBlockRunSlots = std::size_t(1) << 14;
+constexpr std::size_t kBlockRunSlots = std::size_t(1) << 16;
 
 // Buffer of the -o file's stream: a 16 MiB script dumps about 20 MB, which
 // the C library's 4 KiB buffer writes in some 5 000 calls; 256 KiB takes 80,
