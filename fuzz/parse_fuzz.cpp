@@ -6,16 +6,20 @@
 // resolve through callbacks whose answers depend on the name.
 //
 // Properties: no crash, leak or hang; every tree the parser makes dumps, reads
-// back and dumps to the same bytes.
+// back and dumps to the same bytes; and the parse gives the same tree (or
+// none) with its texts held in pieces of 1 to 64 units (the input's second
+// byte), so that piece ends fall anywhere in the language.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cblparse/cblparse.h"
 #include "fuzz/quiet_log.h"
+#include "parser/script_parser.h"
 #include "platform/standins/filesystem/log_control.h"
 #include "platform/standins/filesystem/memory_source.h"
 #include "tests/common/binary_form.h"
@@ -68,6 +72,26 @@ void AddFiles(std::string_view input) {
     }
 }
 
+// The dump of the tree `main.ini` parses to, after checking that it reads
+// back; nothing when the parse gives no tree.
+std::optional<std::vector<unsigned char>> ParseAndDump(const uint8_t* data, size_t size) {
+    static int varlist;
+    CBLPARSE_CALLBACKS callbacks;
+    const bool with_variables = size && (data[0] & 1);
+    if (with_variables) {
+        callbacks = {IntVar, FloatVar, Vec3Var, Vec4Var, StringVar};
+    }
+    CBLPARSE_KEYWORD* tree = ParseScriptFileWith("main.ini", size && (data[0] & 2),
+                                                 with_variables ? &varlist : nullptr, callbacks);
+    if (!tree) return std::nullopt;
+    const std::vector<unsigned char> bytes = TreeBytes(tree);
+    BinaryReadResult back = ReadBinary(bytes.data(), bytes.size());
+    if (!back.ok || !back.list || TreeBytes(back.list) != bytes) std::abort();
+    delete back.list;
+    delete tree;
+    return bytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -78,21 +102,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs_mem::clear();
     AddFiles(std::string_view(reinterpret_cast<const char*>(data), size));
-    static int varlist;
-    CBLPARSE_CALLBACKS callbacks;
-    const bool with_variables = size && (data[0] & 1);
-    if (with_variables) {
-        callbacks = {IntVar, FloatVar, Vec3Var, Vec4Var, StringVar};
-    }
-    CBLPARSE_KEYWORD* tree = ParseScriptFileWith("main.ini", size && (data[0] & 2),
-                                                 with_variables ? &varlist : nullptr, callbacks);
-    if (tree) {
-        const std::vector<unsigned char> bytes = TreeBytes(tree);
-        BinaryReadResult back = ReadBinary(bytes.data(), bytes.size());
-        if (!back.ok || !back.list || TreeBytes(back.list) != bytes) std::abort();
-        delete back.list;
-        delete tree;
-    }
+    const auto whole = ParseAndDump(data, size);
+    g_text_piece_units = 1 + (size > 1 ? data[1] % 64 : 0);
+    const auto in_pieces = ParseAndDump(data, size);
+    g_text_piece_units = uint32_t(kTextPieceUnits);
+    if (in_pieces != whole) std::abort();
     fs_mem::clear();
     return 0;
 }
