@@ -100,16 +100,22 @@ CBLPARSE_STRING* MadeString(CBLParse* parser, CBLPARSE_STRING* object, const cha
 // that the accumulator's stores cannot make the compiler reload them; the
 // NUL behind each piece ends a run there, and the run goes on in the next.
 template <typename Take>
+inline void TakeDigitsInPiece(CBLParse& p, Take& take) {
+    const wchar16* const text = p.text;
+    const uint32_t base = p.base;
+    uint32_t pos = p.pos;
+    while (IsDigit(text[pos - base])) take(text[pos++ - base] - '0');
+    p.pos = pos;
+}
+
+template <typename Take>
 inline uint32_t TakeDigits(CBLParse& p, Take&& take) {
     const uint32_t start = p.pos;
     if (start >= p.size) return 0;  // an empty parser has no text at all
-    do {
-        const wchar16* const text = p.text;
-        const uint32_t base = p.base;
-        uint32_t pos = p.pos;
-        while (IsDigit(text[pos - base])) take(text[pos++ - base] - '0');
-        p.pos = pos;
-    } while (p.pos == p.limit && p.NextPiece());
+    TakeDigitsInPiece(p, take);
+    if (p.pos == p.limit) [[unlikely]] {
+        while (p.pos == p.limit && p.NextPiece()) TakeDigitsInPiece(p, take);
+    }
     return p.pos - start;
 }
 
