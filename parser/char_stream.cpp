@@ -168,6 +168,7 @@ bool CBLParse::NextPiece() {
 }
 
 wchar16 CBLParse::UnitAt(uint32_t i) const {
+    if (i < base) return 0;  // freed already: never asked for (see the contract)
     if (i < limit) return text[i - base];
     if (i >= size) return 0;
     // Further on, in a piece the reader has not reached: its own part.

@@ -182,7 +182,8 @@ public:
     // freed; the next one first takes over the units behind its own part.
     bool NextPiece();
     // The unit at index `i` of the text, for the reports: `i` from
-    // `pos` - kTextReadBehind up to `size` (the NUL). Moves nothing.
+    // `pos` - kTextReadBehind up to `size` (the NUL); 0 for an index whose
+    // piece is freed already, or past `size`. Moves nothing.
     wchar16 UnitAt(uint32_t i) const;
     int SkipLine();
     int SkipBlockComment();

@@ -244,6 +244,7 @@ TEST_F(ScriptTest, TextFreedPieceByPieceChangesNothing) {
     ASSERT_GE(parser->piece_count, 2u) << "the script is too short for a second piece";
     EXPECT_EQ(parser->piece, parser->piece_count - 1);
     for (uint32_t k = 0; k < parser->piece; ++k) EXPECT_EQ(parser->pieces[k], nullptr) << k;
+    EXPECT_EQ(parser->UnitAt(0), 0) << "the first piece is freed: nothing to read there";
     EXPECT_EQ(error, 1);
     EXPECT_EQ(RenderTree(result.get()), tree);
     // The line is longer than the buffer: the excerpt is the 8191 characters
