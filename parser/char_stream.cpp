@@ -119,8 +119,7 @@ bool CBLParse::StoreText(const wchar16* loaded, std::size_t length) {
     scratch = static_cast<wchar16*>(heap_alloc(std::size_t(with_line_end) * sizeof(wchar16)));
     pieces = static_cast<wchar16**>(heap_alloc(std::size_t(count) * sizeof(wchar16*)));
     if (!scratch || !pieces) return false;
-    piece_count = count;
-    for (uint32_t k = 0; k < count; ++k) pieces[k] = nullptr;
+    // piece_count counts the pieces made so far, which DropText frees.
     for (uint32_t k = 0; k < count; ++k) {
         const std::size_t start = std::size_t(k) * piece_units;
         const std::size_t own =
@@ -131,7 +130,7 @@ bool CBLParse::StoreText(const wchar16* loaded, std::size_t length) {
         wchar16* const block =
             static_cast<wchar16*>(heap_alloc((behind + own + 1) * sizeof(wchar16)));
         if (!block) return false;
-        pieces[k] = block;
+        pieces[piece_count++] = block;
         CopyTextUnits(loaded, length, start, own, block + behind);
         block[behind + own] = 0;
         if (k == 0) text = block;
@@ -152,6 +151,7 @@ void CBLParse::DropText() {
 }
 
 bool CBLParse::NextPiece() {
+    if (pos < limit) return false;  // not at this piece's end: nothing to do
     while (limit < size) {
         wchar16* const next = pieces[piece + 1];
         const uint32_t behind = UnitsBehind(piece + 1, piece_units);

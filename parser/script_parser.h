@@ -178,7 +178,8 @@ public:
         return 0;
     }
     // Moves on to the piece that holds `pos` once `pos` has reached this
-    // one's end; false when the text ends first. Each piece left behind is
+    // one's end; false when the text ends first, and false without moving
+    // while `pos` is still inside this piece. Each piece left behind is
     // freed; the next one first takes over the units behind its own part.
     bool NextPiece();
     // The unit at index `i` of the text, for the reports: `i` from

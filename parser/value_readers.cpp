@@ -94,29 +94,33 @@ CBLPARSE_STRING* MadeString(CBLParse* parser, CBLPARSE_STRING* object, const cha
     return Made(parser, object, name);
 }
 
-// Reads the decimal digits at the stream position straight from the text (a
-// digit is never an LF, so `line` stays) and returns how many there were.
-// `take` receives each digit's value. The stream fields are held in locals so
-// that the accumulator's stores cannot make the compiler reload them; the
-// NUL behind each piece ends a run there, and the run goes on in the next.
-template <typename Take>
-inline void TakeDigitsInPiece(CBLParse& p, Take& take) {
-    const wchar16* const text = p.text;
-    const uint32_t base = p.base;
-    uint32_t pos = p.pos;
-    while (IsDigit(text[pos - base])) take(text[pos++ - base] - '0');
-    p.pos = pos;
-}
-
-template <typename Take>
-inline uint32_t TakeDigits(CBLParse& p, Take&& take) {
+// A run of digits read straight from the text (a digit is never an LF, so
+// `line` stays): `in_piece` reads it up to the NUL behind the current piece,
+// which ends every run there, and is called again in each next piece while
+// the run reaches a piece's end. Returns how many units the run took.
+template <typename InPiece>
+inline uint32_t TakeRunAcrossPieces(CBLParse& p, InPiece&& in_piece) {
     const uint32_t start = p.pos;
     if (start >= p.size) return 0;  // an empty parser has no text at all
-    TakeDigitsInPiece(p, take);
+    in_piece();
     if (p.pos == p.limit) [[unlikely]] {
-        while (p.pos == p.limit && p.NextPiece()) TakeDigitsInPiece(p, take);
+        while (p.pos == p.limit && p.NextPiece()) in_piece();
     }
     return p.pos - start;
+}
+
+// The decimal digits at the stream position; `take` receives each digit's
+// value. The stream fields are held in locals so that the accumulator's
+// stores cannot make the compiler reload them.
+template <typename Take>
+inline uint32_t TakeDigits(CBLParse& p, Take&& take) {
+    return TakeRunAcrossPieces(p, [&p, &take] {
+        const wchar16* const text = p.text;
+        const uint32_t base = p.base;
+        uint32_t pos = p.pos;
+        while (IsDigit(text[pos - base])) take(text[pos++ - base] - '0');
+        p.pos = pos;
+    });
 }
 
 // value = value * 10 + digit in double precision, digit by digit. While the
@@ -139,19 +143,11 @@ public:
     }
     double Value() const { return in_double_ ? number_ : double(exact_); }
 
-    // Take for every decimal digit at the stream position, read straight from
-    // the text (a digit is never an LF, so `line` stays); returns how many
-    // there were. The NUL behind each piece ends a run, so the loops need no
-    // bound of their own, and the run goes on in the next piece; the exact
-    // digits, nearly all of them, take a tight loop with the accumulator in
-    // registers.
+    // Take for every decimal digit at the stream position; returns how many
+    // there were. The exact digits, nearly all of them, take a tight loop
+    // with the accumulator in registers.
     uint32_t TakeRun(CBLParse& p) {
-        const uint32_t start = p.pos;
-        TakeRunInPiece(p);
-        if (p.pos == p.limit) [[unlikely]] {
-            while (p.pos == p.limit && p.NextPiece()) TakeRunInPiece(p);
-        }
-        return p.pos - start;
+        return TakeRunAcrossPieces(p, [this, &p] { TakeRunInPiece(p); });
     }
 
 private:
