@@ -22,7 +22,12 @@ PUBLIC = ["cblparse/"]
 SUPPORT = PUBLIC + ["support/"]
 IMPORTS = SUPPORT + ["imports/"]
 STANDIN = IMPORTS + ["platform/standins/call_trace/"]
-PARSER = IMPORTS + ["parser/"]
+LANGUAGE = SUPPORT + ["language/"]
+PARSER = IMPORTS + ["language/", "parser/"]
+SYNTAX = PARSER + ["syntax/"]
+LSP_PROTOCOL = SUPPORT + ["lsp/protocol/"]
+LSP_WORKSPACE = SYNTAX + ["lsp/workspace/"]
+LSP_FEATURES = LSP_WORKSPACE + ["lsp/features/"]
 
 # (folders, what they hold, what they may include, the rest of that column)
 LAYERS = [
@@ -39,13 +44,26 @@ LAYERS = [
     (["platform/standins/memdump/"], "the crash-dump stand-in (startup-problem collector)", STANDIN, ""),
     (["platform/standins/engine/"], "the demo engine; `*_win32.cpp` are its real-Windows parts",
      STANDIN + ["resources/"], ""),
+    (["language/"], "every rule of the script language once: characters, words, numbers, escapes, "
+     "type letters, directive words and conditions, the language's bounds, every message with its "
+     "severity", SUPPORT, ""),
     (["parser/"], "`CBLParse` (`script_parser.h`), the tree's code, its binary form and reader", PARSER, ""),
+    (["syntax/"], "the lossless syntax tree of a script, built from what the parser reads, "
+     "with recovery; the analysis tools run (`cblparse/syntax.h`)", SYNTAX, ""),
     (["launcher/"], "`WinMain` and the boot steps", PARSER + ["resources/"], ""),
     (["tools/"], "`cblparse`, the parser's command-line front end", PARSER, ""),
     # The server serves open documents from the file-system stand-in's
     # in-memory file set, so it runs on the stand-in, never on the game's library.
     (["tools/lsp/"], "`cblparse-lsp`, the language server for editors (`docs/editors.md`)",
      PARSER + ["tools/variables.h", "platform/standins/filesystem/memory_source.h"], ""),
+    (["lsp/protocol/"], "the language server's protocol layer: framing, JSON, one handler a method",
+     LSP_PROTOCOL, ""),
+    (["lsp/workspace/"], "the language server's workspace: documents, files on disk, the overlay, "
+     "the include graph, the settings", LSP_WORKSPACE, ""),
+    (["lsp/features/"], "the language server's features, plain records in and out (no JSON)",
+     LSP_FEATURES, ""),
+    (["lsp/"], "`cblparse-lsp`: the server's main and the glue of its three layers",
+     LSP_FEATURES + ["lsp/protocol/", "lsp/"], ""),
     (["resources/"], "the Windows program's resources (`resource_ids.h`: plain macros)", [], ""),
     (["tests/", "fuzz/", "bench/"], "tests (mirroring the tree), libFuzzer targets, benchmarks", None, ""),
     # Built against an installed copy: only what the install puts in a prefix.
