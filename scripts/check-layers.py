@@ -32,13 +32,15 @@ LSP_FEATURES = LSP_WORKSPACE + ["lsp/features/"]
 # (folders, what they hold, what they may include, the rest of that column)
 LAYERS = [
     (["cblparse/"], "the public headers, installed as they are: `cblparse.h` (the parser's whole "
-     "public API), the file system's mount calls, the UTF-16 code unit, the public bounds", [],
+     "public API), the file system's mount calls, the overlay of script texts handed to a parse, "
+     "the UTF-16 code unit, the public bounds", [],
      "— (self-contained; every folder may include it)"),
     (["support/"], "byte and UTF-16 string records, code pages, the C-heap wrappers", PUBLIC, ""),
     (["platform/win32_posix/"],
      "the Win32 subset for POSIX: `include/` (`<windows.h>`, `<shlobj.h>`), `src/`", SUPPORT, ""),
     (["imports/"], "the interfaces of the three imported libraries: engine, file system and log "
-     "(with the log switch of `filesystem_log_api.h`), crash dump", IMPORTS, ", `<windows.h>`"),
+     "(with the log switch of `filesystem_log_api.h`), crash dump; the overlay's texts "
+     "(`text_overlay.cpp`, the parse's other source of files)", IMPORTS, ", `<windows.h>`"),
     (["platform/standins/call_trace/"], "the call-line format the stand-ins' traces share", STANDIN, ""),
     (["platform/standins/filesystem/"], "the file-system and log stand-in", STANDIN, ""),
     (["platform/standins/memdump/"], "the crash-dump stand-in (startup-problem collector)", STANDIN, ""),
