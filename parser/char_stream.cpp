@@ -6,9 +6,10 @@
 //   name (with the bounds and refusals of a file), else loads it as UTF-16
 //   through fs::load_wide_string, and keeps `size` + 1 characters: the text,
 //   CR, LF, NUL, in pieces (see script_parser.h) all allocated and filled
-//   here, so that reading never allocates. An unreadable file leaves the parser empty (size 0)
-//   without a report. A text, work buffer or directory that cannot be allocated leaves it empty
-//   too, after "out of memory", and sets `out_of_memory`.
+//   here, so that reading never allocates. An unreadable file leaves the
+//   parser empty (size 0) without a report. A text, work buffer or directory
+//   that cannot be allocated leaves it empty too, after "out of memory", and
+//   sets `out_of_memory`.
 // - `file_name` and `directory` hold at most 255 characters. A longer name is
 //   refused, never cut: a cut name could be the name of another file, and a cut
 //   directory would make includes resolve in the wrong folder. The parser then
