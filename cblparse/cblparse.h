@@ -1,5 +1,6 @@
 // cblparse.h - the parser's public face, the one header a program includes:
-// parse a script file (ParseScriptFile, ParseScriptFileWith) into a tree of
+// parse a script file (ParseScriptFile, ParseScriptFileWith,
+// ParseScriptFileWithOptions) into a tree of
 // keyword nodes with typed parameter values, answer its '%' variables through
 // callbacks, write the tree in the tagged binary form (WriteBinary) and read
 // that form back (ReadBinary). It includes only headers under cblparse/.
@@ -192,6 +193,26 @@ enum class CBLPARSE_OUTCOME : int32_t {
 CBLPARSE_KEYWORD* ParseScriptFileWith(const char* file_name, bool debug, void* varlist,
                                       const CBLPARSE_CALLBACKS& callbacks,
                                       CBLPARSE_OUTCOME* outcome = nullptr);
+
+class CBLPARSE_OVERLAY;  // cblparse/overlay.h
+
+// Everything a parse can be handed besides its file's name.
+struct CBLPARSE_PARSE_OPTIONS {
+    bool debug = false;
+    void* varlist = nullptr;
+    CBLPARSE_CALLBACKS callbacks;
+    // Texts read in place of files (cblparse/overlay.h), or null. Borrowed:
+    // it must outlive the call and stay unchanged during it.
+    const CBLPARSE_OVERLAY* overlay = nullptr;
+};
+
+// ParseScriptFileWith with its options in one record, and an overlay: the
+// file and every file it includes are taken from `options.overlay` where it
+// holds their names, from the file system otherwise. ParseScriptFileWith is
+// this without an overlay.
+CBLPARSE_KEYWORD* ParseScriptFileWithOptions(const char* file_name,
+                                             const CBLPARSE_PARSE_OPTIONS& options,
+                                             CBLPARSE_OUTCOME* outcome = nullptr);
 
 // ---- Reading the binary form back. ----
 //

@@ -2,12 +2,13 @@
 // character-stream operations every reader of the language is built on.
 //
 // Contract:
-// - The constructor loads the file as UTF-16 through fs::load_wide_string and
-//   keeps `size` + 1 characters: the text, CR, LF, NUL, in pieces (see
-//   script_parser.h) all allocated and filled here, so that reading never
-//   allocates. An unreadable file leaves the parser empty (size 0) without a
-//   report. A text, work buffer or directory that cannot be allocated leaves
-//   it empty too, after "out of memory", and sets `out_of_memory`.
+// - The constructor takes the file's text from the overlay when it holds the
+//   name (with the bounds and refusals of a file), else loads it as UTF-16
+//   through fs::load_wide_string, and keeps `size` + 1 characters: the text,
+//   CR, LF, NUL, in pieces (see script_parser.h) all allocated and filled
+//   here, so that reading never allocates. An unreadable file leaves the parser empty (size 0)
+//   without a report. A text, work buffer or directory that cannot be allocated leaves it empty
+//   too, after "out of memory", and sets `out_of_memory`.
 // - `file_name` and `directory` hold at most 255 characters. A longer name is
 //   refused, never cut: a cut name could be the name of another file, and a cut
 //   directory would make includes resolve in the wrong folder. The parser then
@@ -76,8 +77,9 @@ uint32_t UnitsBehind(uint32_t k, uint32_t piece_units) {
 
 uint32_t g_text_piece_units = uint32_t(kTextPieceUnits);
 
-CBLParse::CBLParse(const char* name, bool debug_flag, void* user_varlist)
-    : debug(debug_flag), varlist(user_varlist) {
+CBLParse::CBLParse(const char* name, bool debug_flag, void* user_varlist,
+                   const CBLPARSE_OVERLAY* text_overlay)
+    : debug(debug_flag), varlist(user_varlist), overlay(text_overlay) {
     if (name) Load(name);  // without a name, nothing to load: an empty parser
 }
 
@@ -88,6 +90,23 @@ void CBLParse::Load(const char* name) {
         std::memcpy(file_name, name, kPathFieldSize - 1);
         file_name[kPathFieldSize - 1] = 0;
         return AbandonLoad(&refused, "file name limit (%d) exceeded", int(kPathFieldSize - 1));
+    }
+
+    // A text the caller holds in place of the file: its includes resolve in
+    // its name's own folder, there being no file to root.
+    const wchar16* overlaid = nullptr;
+    std::size_t overlaid_length = 0;
+    if (overlay && overlay->Find(name, &overlaid, &overlaid_length)) {
+        std::memcpy(file_name, name, name_length + 1);
+        if (overlaid_length > kMaxTextLength) {
+            return AbandonLoad(&refused, "text limit (%u) exceeded", unsigned(kMaxTextLength));
+        }
+        if (!StoreText(overlaid, overlaid_length))
+            return AbandonLoad(&out_of_memory, "out of memory");
+        const std::size_t folder = DirectoryEnd(name, name_length);
+        std::memcpy(directory, name, folder);
+        directory[folder] = 0;
+        return;
     }
 
     wchar16* loaded = fs::load_wide_string(name);

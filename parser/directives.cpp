@@ -292,7 +292,7 @@ void CBLParse::IncludeFile(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEY
     }
     ++budget->included_files;
 
-    CBLParse* nested = new CBLParse(path, debug, varlist);
+    CBLParse* nested = new CBLParse(path, debug, varlist, overlay);
     if (nested && !nested->out_of_memory && !nested->refused) {
         const uint64_t loaded = uint64_t(budget->TextLength()) + budget->included_text;
         if (loaded + nested->TextLength() > kMaxTotalTextLength) {

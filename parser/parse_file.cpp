@@ -3,19 +3,19 @@
 #include "imports/filesystem_api.h"
 #include "parser/script_parser.h"
 
-CBLPARSE_KEYWORD* ParseScriptFileWith(const char* file_name, bool debug, void* varlist,
-                                      const CBLPARSE_CALLBACKS& callbacks,
-                                      CBLPARSE_OUTCOME* outcome) {
+CBLPARSE_KEYWORD* ParseScriptFileWithOptions(const char* file_name,
+                                             const CBLPARSE_PARSE_OPTIONS& options,
+                                             CBLPARSE_OUTCOME* outcome) {
     CBLPARSE_OUTCOME ignored;
     if (!outcome) outcome = &ignored;
 
-    CBLParse* parser = new CBLParse(file_name, debug, varlist);
+    CBLParse* parser = new CBLParse(file_name, options.debug, options.varlist, options.overlay);
     if (!parser) {
         // No text to parse, and nothing is said, as for a file that cannot be read.
         *outcome = CBLPARSE_OUTCOME::UNREADABLE;
         return nullptr;
     }
-    parser->callbacks = callbacks;
+    parser->callbacks = options.callbacks;
     // An unreadable file leaves the parser without text; the parse below then
     // yields nothing, silently.
     const bool loaded = parser->text != nullptr;
@@ -38,6 +38,16 @@ CBLPARSE_KEYWORD* ParseScriptFileWith(const char* file_name, bool debug, void* v
     }
     *outcome = loaded ? CBLPARSE_OUTCOME::PARSED : CBLPARSE_OUTCOME::UNREADABLE;
     return result;
+}
+
+CBLPARSE_KEYWORD* ParseScriptFileWith(const char* file_name, bool debug, void* varlist,
+                                      const CBLPARSE_CALLBACKS& callbacks,
+                                      CBLPARSE_OUTCOME* outcome) {
+    CBLPARSE_PARSE_OPTIONS options;
+    options.debug = debug;
+    options.varlist = varlist;
+    options.callbacks = callbacks;
+    return ParseScriptFileWithOptions(file_name, options, outcome);
 }
 
 CBLPARSE_KEYWORD* ParseScriptFile(const char* file_name) {

@@ -3,8 +3,9 @@
 // Contract:
 // - A CBLParse holds one file's UTF-16 text (with CR LF appended), a read
 //   position and a line counter, its file name and directory, its constant list,
-//   five borrowed variable callbacks (`callbacks`) with their `varlist`, and the
-//   parser of the including file (`parent`).
+//   five borrowed variable callbacks (`callbacks`) with their `varlist`, the
+//   parser of the including file (`parent`), and the borrowed overlay whose
+//   texts stand in for files (`overlay`).
 // - The record's fields, `debug` to `varlist`, keep their order and offsets;
 //   the parser's own bookkeeping follows them.
 // - Character reads return 0..0xFFFF; kEndOfText (0xFFFF) when nothing is left.
@@ -37,6 +38,7 @@
 #include <cstdint>
 
 #include "cblparse/cblparse.h"
+#include "cblparse/overlay.h"
 #include "parser/name_index.h"
 #include "parser/parser_limits.h"
 #include "support/wide_char.h"
@@ -84,6 +86,10 @@ public:
     void* varlist = nullptr;
 
     // ---- The parser's own bookkeeping: bounds, failures, memory. ----
+
+    // Texts read in place of files (cblparse/overlay.h), borrowed; null for
+    // none. Handed on to the parsers of the includes.
+    const CBLPARSE_OVERLAY* overlay = nullptr;
 
     // How many includes deep this parser is (0 at top level), so that include
     // cycles end at kMaxIncludeDepth.
@@ -141,9 +147,10 @@ public:
         for (CBLParse* p = this; p; p = p->parent) p->out_of_memory = true;
     }
 
-    // Loads `file_name` through fs::load_wide_string; an unreadable file leaves
-    // the parser empty (size 0).
-    CBLParse(const char* file_name, bool debug, void* varlist);
+    // Loads `file_name` from `overlay` when it holds that name, else through
+    // fs::load_wide_string; an unreadable file leaves the parser empty (size 0).
+    CBLParse(const char* file_name, bool debug, void* varlist,
+             const CBLPARSE_OVERLAY* overlay = nullptr);
     virtual ~CBLParse();
     // printf-style error report (see the contract above).
     virtual void ReportError(const char* format, ...)

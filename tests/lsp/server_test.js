@@ -11,7 +11,17 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const rpc = require('vscode-languageserver-protocol/node');
+// Installed apart from the build (scripts/test.sh does it): without them, say
+// how to get them in one line rather than with a stack trace.
+let rpc;
+try {
+  rpc = require('vscode-languageserver-protocol/node');
+} catch (err) {
+  if (err.code !== 'MODULE_NOT_FOUND') throw err;
+  console.error('server_test.js: the Node packages of this test are missing; ' +
+                'install them with: npm ci --prefix tests/lsp');
+  process.exit(1);
+}
 
 const server = process.argv[2];
 if (!server) throw new Error('usage: node server_test.js PATH_TO_cblparse-lsp');

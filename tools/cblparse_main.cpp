@@ -1,4 +1,4 @@
-// cblparse.cpp - command-line front end of the script parser: parses one
+// cblparse_main.cpp - command-line front end of the script parser: parses one
 // script with everything it includes (or reads one binary dump) and prints or
 // writes the keyword tree.
 // See HelpText() in cblparse_options.cpp for the whole behaviour.
