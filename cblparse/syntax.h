@@ -33,7 +33,12 @@ enum class CBLPARSE_SEVERITY : int32_t {
     WARNING = 2,
 };
 
-// One construct of the language, as the parser reads it.
+// One construct of the language, as the parser reads it. (GCC takes the
+// scoped enumerator FILE for a shadow of <cstdio>'s FILE.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#endif
 enum class CBLPARSE_NODE : uint8_t {
     FILE,          // a whole text
     CALL,          // name '(' values ')' [';'] [BLOCK]
@@ -60,7 +65,7 @@ enum class CBLPARSE_TOKEN : uint8_t {
     WORD,           // a run of word characters (A-Z a-z 0-9 _) that is no number
     NUMBER,         // digits, optionally '.' and more digits
     STRING,         // '"' up to the next unescaped '"', or to the text's end
-    PUNCT,          // one of ( ) [ ] { } , ; ! $ % - . = < > and one unit
+    PUNCT,          // one unit of printable ASCII that is no word character: ( ) , ...
     OTHER,          // any other unit (non-ASCII, control characters, ...)
 };
 
