@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/syntax/syntax_fixture.h"
-#include "tests/syntax/tree_check.h"
+#include "tests/syntax/syntax_check.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// tree_check.h - the promises every syntax tree keeps (cblparse/syntax.h),
+// syntax_check.h - the promises every syntax tree keeps (cblparse/syntax.h),
 // checked from the outside, for the tests and the fuzz target alike.
 //
 // CheckTree returns "" for a tree that keeps them all, else what broke:
