@@ -8,6 +8,7 @@
 //     f FILE  c CALL  b BLOCK  d DECLARATION  t TYPE_SLOT  k CONSTANT
 //     i INCLUDE  j INCLUDE_IF  l LITERAL  v VECTOR  r CONSTANT_REF
 //     a VARIABLE_REF  e ERROR
+//   A "¦" marks a pause in the events (see Annotated).
 //   Unannotate turns one into its text and its events; BuildTree feeds them
 //   to a tree builder; Annotate renders a tree's nodes back the same way
 //   (node 0 unmarked), so a tree equals its source's annotation.
@@ -68,6 +69,9 @@ struct Event {
 struct Annotated {
     CBLPARSE_TEXT text;
     std::vector<Event> events;
+    // Where a "¦" stood: the number of events before it. A test plays the
+    // events up to one, then does something else (enters an include).
+    std::vector<std::size_t> pauses;
 };
 
 inline Annotated Unannotate(std::string_view annotated) {
@@ -85,6 +89,8 @@ inline Annotated Unannotate(std::string_view annotated) {
             }
             e.pos = uint32_t(out.text.size());
             out.events.push_back(e);
+        } else if (c == 0xA6) {  // ¦
+            out.pauses.push_back(out.events.size());
         } else if (c == 0xBB) {  // »
             out.events.push_back({false, CBLPARSE_NODE::FILE, INT, uint32_t(out.text.size())});
         } else {
