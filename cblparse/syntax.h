@@ -211,6 +211,9 @@ struct CBLPARSE_ANALYSIS_OPTIONS {
     bool debug = false;
     void* varlist = nullptr;
     CBLPARSE_CALLBACKS callbacks;
+    // Texts read in place of files (cblparse/overlay.h), or null; borrowed for
+    // the call.
+    const CBLPARSE_OVERLAY* overlay = nullptr;
 };
 
 struct CBLPARSE_ANALYSIS {
