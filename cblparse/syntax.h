@@ -231,3 +231,78 @@ struct CBLPARSE_ANALYSIS {
 // tree of every file read, untaken conditional includes too, and every
 // report, the parse recovering after each error.
 CBLPARSE_ANALYSIS AnalyzeScript(const char* file_name, const CBLPARSE_ANALYSIS_OPTIONS& options);
+
+// ---- The meaning of an analysis ----
+//
+// What the script says, read from the trees' tokens alone (not from the
+// parser's keyword tree) by the language's rules, following the parse: the
+// top file's statements in order, each taken include's file where it stands.
+// Declarations last to the end of their block (an included file's top level
+// is the including block's), constants from their definition on, the newest
+// of a name first, names compared without case; variables are asked of the
+// options' callbacks. Statements with an ERROR node in them mean what their
+// readable parts say.
+
+// One value, as the parser's reader would make it.
+struct CBLPARSE_MEANING_VALUE {
+    CBLPARSE_TYPE type = INT;
+    // False where the reader gives no value: a vector named by an unknown
+    // constant, a constant of another type, a variable without its callback.
+    bool present = true;
+    int32_t int_value = 0;
+    float floats[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // FLOAT: [0]; VEC3: [0..2]; VEC4: [0..3]
+    std::string narrow;                          // STRING: in the ANSI code page
+    CBLPARSE_TEXT wide;                          // STRING: in UTF-16
+    std::string variable;                        // the '%' name, as written, if any
+    char member = 0;                             // a float variable's member letter
+    uint32_t file = kNoSyntaxIndex;              // where it is written
+    uint32_t node = kNoSyntaxIndex;
+};
+
+struct CBLPARSE_MEANING_DECLARATION {
+    std::string name;  // lower-cased
+    std::vector<CBLPARSE_TYPE> types;
+    uint32_t file = kNoSyntaxIndex;
+    uint32_t node = kNoSyntaxIndex;
+};
+
+struct CBLPARSE_MEANING_CONSTANT {
+    std::string name;  // lower-cased
+    CBLPARSE_MEANING_VALUE value;
+    uint32_t file = kNoSyntaxIndex;
+    uint32_t node = kNoSyntaxIndex;
+};
+
+struct CBLPARSE_MEANING_CALL {
+    std::string name;  // lower-cased
+    std::vector<CBLPARSE_MEANING_VALUE> values;
+    // The call whose block holds this one (an index into `calls`), or
+    // kNoSyntaxIndex at the top level.
+    uint32_t parent = kNoSyntaxIndex;
+    uint32_t file = kNoSyntaxIndex;
+    uint32_t node = kNoSyntaxIndex;
+};
+
+struct CBLPARSE_MEANING_INCLUDE {
+    uint32_t file = kNoSyntaxIndex;  // where the directive stands
+    uint32_t node = kNoSyntaxIndex;
+    std::string name;  // the file name as written (ANSI)
+    // The name is not empty and, for a conditional include, the condition
+    // holds: the game's parse reads the file here.
+    bool taken = false;
+    uint32_t included = kNoSyntaxIndex;  // the file's entry, when one was read
+};
+
+struct CBLPARSE_MEANING {
+    std::vector<CBLPARSE_MEANING_DECLARATION> declarations;  // in the order made
+    std::vector<CBLPARSE_MEANING_CONSTANT> constants;        // in the order defined
+    // Every call in the order the game's tree holds them: a call comes before
+    // the calls of its block.
+    std::vector<CBLPARSE_MEANING_CALL> calls;
+    std::vector<CBLPARSE_MEANING_INCLUDE> includes;  // those met, in order
+};
+
+// The meaning of what `analysis` read, from its first file on; variables
+// through `options` (varlist and callbacks, as for the parse).
+CBLPARSE_MEANING MeaningOf(const CBLPARSE_ANALYSIS& analysis,
+                           const CBLPARSE_ANALYSIS_OPTIONS& options);
