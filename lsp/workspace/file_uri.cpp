@@ -25,7 +25,8 @@ int Hex(char c) {
 }
 
 bool HasDrive(std::string_view p) {
-    return p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+    return p.size() >= 2 && p[1] == ':' &&
+           ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
 }
 
 }  // namespace
@@ -71,8 +72,8 @@ std::string UriOfPath(std::string_view path) {
     for (char ch : path) {
         const auto c = static_cast<unsigned char>(ch == '\\' ? '/' : ch);
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' ||
-                           c == '.' || c == '~';
+                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
+                           c == '~';
         if (plain) {
             uri.push_back(char(c));
         } else {
@@ -121,7 +122,8 @@ std::string KeyOfPath(std::string_view path, std::string_view root) {
     if (!NormalPath(path, &normal)) return "";
     if (root.empty() || !NormalPath(root, &normal_root)) return normal;
     if (normal_root == "/") return normal.size() > 1 ? normal.substr(1) : "";
-    if (normal.size() > normal_root.size() && normal.compare(0, normal_root.size(), normal_root) == 0 &&
+    if (normal.size() > normal_root.size() &&
+        normal.compare(0, normal_root.size(), normal_root) == 0 &&
         normal[normal_root.size()] == '/') {
         return normal.substr(normal_root.size() + 1);
     }

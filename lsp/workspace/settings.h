@@ -28,7 +28,7 @@ struct SettingVariable {
 };
 
 struct Settings {
-    std::string root;  // an absolute folder; empty: none (documents stand alone)
+    std::string root;                  // an absolute folder; empty: none (documents stand alone)
     std::vector<std::string> entries;  // names relative to the root, or absolute
     bool entries_given = false;        // false: "game.ini" under the root
     std::vector<SettingVariable> variables;

@@ -223,7 +223,8 @@ bool Workspace::LookAtDisk(const std::string& key, std::size_t* reads_left) {
         return had_text;
     }
     bool stored;
-    if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
+    if (bytes.size() >= 2 &&
+        (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
         const std::vector<wchar16> units = Utf16Units(bytes, bytes[0] == '\xFF');
         stored = overlay_.Put(key, units.data(), units.size());
     } else {

@@ -99,8 +99,8 @@ private:
         int64_t time = 0;
         uint64_t size = 0;
         bool exists = false;
-        bool read = false;   // its text is in the overlay
-        std::string why;     // why it is not read, when it exists
+        bool read = false;  // its text is in the overlay
+        std::string why;    // why it is not read, when it exists
     };
 
     std::string DocumentKey(const std::string& uri);
@@ -116,7 +116,7 @@ private:
     std::map<std::string, Doc> docs_;  // by URI
     std::map<std::string, DiskEntry> disk_;
     std::map<std::string, std::unique_ptr<ScriptAnalysis>> analyses_;  // by root key
-    std::map<std::string, std::string> doc_roots_;                    // URI -> root key
+    std::map<std::string, std::string> doc_roots_;                     // URI -> root key
     int untitled_ = 0;
     uint64_t analyses_run_ = 0;
     uint64_t disk_reads_ = 0;
