@@ -216,12 +216,24 @@ struct CBLPARSE_ANALYSIS_OPTIONS {
     const CBLPARSE_OVERLAY* overlay = nullptr;
 };
 
+// An include that named a file which cannot be read: the parse goes on
+// without it and says nothing (the game's rule), but a tool may.
+struct CBLPARSE_MISSING_INCLUDE {
+    uint32_t file = kNoSyntaxIndex;  // the including file's entry
+    std::string path;                // what was looked up
+    uint32_t begin = 0;              // the name in the including file's text
+    uint32_t end = 0;
+    CBLPARSE_TEXT_RANGE range;
+    bool taken = true;  // false under an include whose condition did not hold
+};
+
 struct CBLPARSE_ANALYSIS {
     // In the order the parse entered them: the top file first (none when it
     // could not be read).
     std::vector<CBLPARSE_ANALYZED_FILE> files;
     // Every report, in the order the parse gave them.
     std::vector<CBLPARSE_DIAGNOSTIC> diagnostics;
+    std::vector<CBLPARSE_MISSING_INCLUDE> missing;
     // How the game's parse of the file would end.
     CBLPARSE_OUTCOME outcome = CBLPARSE_OUTCOME::PARSED;
 };

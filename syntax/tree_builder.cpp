@@ -245,6 +245,19 @@ void CBLPARSE_SYNTAX_OBSERVER::Report(const CBLParse& origin, CBLPARSE_SEVERITY 
     report_pos_.push_back(origin.pos);
 }
 
+void CBLPARSE_SYNTAX_OBSERVER::MissingFile(const CBLParse& includer, const char* path,
+                                           uint32_t name_begin, uint32_t name_end) {
+    const Entered* entered = Find(includer);
+    if (!entered) return;
+    CBLPARSE_MISSING_INCLUDE m;
+    m.file = entered->file;
+    m.path = path ? path : "";
+    m.begin = name_begin;
+    m.end = name_end;
+    m.taken = analysis_.files[entered->file].taken;
+    analysis_.missing.push_back(std::move(m));
+}
+
 namespace {
 
 // The unit range a report at `pos` is about (see tree_builder.h).
@@ -271,6 +284,12 @@ void CBLPARSE_SYNTAX_OBSERVER::ResolvePlaces() {
         }
     };
     for (CBLPARSE_ANALYZED_FILE& file : files) resolve_chain(file.chain);
+    for (CBLPARSE_MISSING_INCLUDE& m : analysis_.missing) {
+        const CBLPARSE_SYNTAX_TREE& tree = files[m.file].tree;
+        m.end = std::min(m.end, tree.Length());
+        m.begin = std::min(m.begin, m.end);
+        m.range = tree.RangeOf(m.begin, m.end);
+    }
     for (std::size_t i = 0; i < analysis_.diagnostics.size(); ++i) {
         CBLPARSE_DIAGNOSTIC& d = analysis_.diagnostics[i];
         resolve_chain(d.chain);

@@ -65,6 +65,9 @@ public:
     void Open(const CBLParse& file, CBLPARSE_NODE kind, CBLPARSE_TYPE type, uint32_t pos) override;
     void Close(const CBLParse& file, uint32_t pos) override;
     void Report(const CBLParse& origin, CBLPARSE_SEVERITY severity, const char* message) override;
+    // An include's file could not be read (the sink's MissingFile).
+    void MissingFile(const CBLParse& includer, const char* path, uint32_t name_begin,
+                     uint32_t name_end);
 
     // Every file and report so far, places resolved; files still entered are
     // finished as they stand. The observer is empty again afterwards.

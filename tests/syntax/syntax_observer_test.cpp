@@ -3,72 +3,16 @@
 // events are played by hand, with parser objects standing for the files.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "parser/script_parser.h"
+#include "tests/syntax/fake_parse.h"
 #include "tests/syntax/syntax_check.h"
 #include "tests/syntax/syntax_fixture.h"
 
 namespace {
 
 using namespace syntax_test;
-
-// A parse played by hand: files are entered with a marked-up text, whose
-// events play up to its next pause or to the end.
-class FakeParse {
-public:
-    CBLParse& File(const char* name, CBLParse* parent = nullptr) {
-        auto* p = new CBLParse(nullptr, false, nullptr);  // holds no text
-        std::strcpy(p->file_name, name);
-        p->parent = parent;
-        parsers_.emplace_back(p);
-        return *p;
-    }
-    void Enter(CBLParse& p, const char* annotated, bool taken = true) {
-        Script& s = scripts_[&p];
-        s.a = Unannotate(annotated);
-        observer_.EnterFile(p, s.a.text.data(), uint32_t(s.a.text.size()), taken);
-        Play(p);
-    }
-    // Plays the events of `p` up to its next pause (or its end).
-    void Play(CBLParse& p) {
-        Script& s = scripts_[&p];
-        const std::size_t stop =
-            s.pause < s.a.pauses.size() ? s.a.pauses[s.pause++] : s.a.events.size();
-        for (; s.next < stop; ++s.next) {
-            const Event& e = s.a.events[s.next];
-            if (e.open) {
-                observer_.Open(p, e.kind, e.type, e.pos);
-            } else {
-                observer_.Close(p, e.pos);
-            }
-        }
-    }
-    void Leave(CBLParse& p) {
-        Play(p);
-        observer_.LeaveFile(p);
-    }
-    void Report(CBLParse& p, uint32_t pos, const char* message,
-                CBLPARSE_SEVERITY severity = CBLPARSE_SEVERITY::ERROR) {
-        p.pos = pos;
-        observer_.Report(p, severity, message);
-    }
-    CBLPARSE_ANALYSIS Finish() { return observer_.Finish(); }
-
-private:
-    struct Script {
-        Annotated a;
-        std::size_t next = 0;
-        std::size_t pause = 0;
-    };
-    CBLPARSE_SYNTAX_OBSERVER observer_;
-    std::vector<std::unique_ptr<CBLParse>> parsers_;
-    std::map<const CBLParse*, Script> scripts_;
-};
 
 std::string Place(const CBLPARSE_TEXT_RANGE& r) {
     return std::to_string(r.begin.line) + ":" + std::to_string(r.begin.column) + "-" +
@@ -215,6 +159,30 @@ TEST(SyntaxObserver, AFileWhoseTextNeverLoadedReportsOnItsIncludersChain) {
     EXPECT_EQ(Render(parse.Finish()),
               "./long.ini#- 0:0-0:0 error text limit (1073741823) exceeded <game.ini#0 0:0-0:20>\n"
               "game.ini#0 0:9-0:19 error cannot include file './long.ini'\n");
+}
+
+TEST(SyntaxObserver, MissingIncludesAreRecordedWithTheNamesPlace) {
+    FakeParse parse;
+    CBLParse& top = parse.File("game.ini");
+    CBLParse& off = parse.File("off.ini", &top);
+    parse.Enter(top,
+                "x()\n«i!include(«l^s\"gone.ini\"»¦)»\n«j!include_if_int(«l1» == «l2», "
+                "«l^s\"off.ini\"»¦)»");
+    parse.observer().MissingFile(top, "./gone.ini", 13, 23);
+    parse.Play(top);
+    parse.Enter(off, "!include(\"far.ini\")", false);
+    parse.observer().MissingFile(off, "far.ini", 9, 99);  // a bound past the text is cut
+    parse.Leave(off);
+    parse.Leave(top);
+    const CBLPARSE_ANALYSIS a = parse.Finish();
+    ASSERT_EQ(a.missing.size(), 2u);
+    EXPECT_EQ(a.missing[0].path, "./gone.ini");
+    EXPECT_EQ(a.missing[0].file, 0u);
+    EXPECT_EQ(Place(a.missing[0].range), "1:9-1:19");
+    EXPECT_TRUE(a.missing[0].taken);
+    EXPECT_EQ(a.missing[1].file, 1u);
+    EXPECT_EQ(Place(a.missing[1].range), "0:9-0:19");
+    EXPECT_FALSE(a.missing[1].taken);
 }
 
 TEST(SyntaxObserver, FilesStillEnteredAtTheEndAreFinishedAsTheyStand) {
