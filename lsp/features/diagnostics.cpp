@@ -4,6 +4,7 @@
 #include <set>
 
 #include "lsp/features/script_model.h"
+#include "lsp/workspace/file_uri.h"
 
 namespace {
 
@@ -66,19 +67,17 @@ std::vector<FeatureDiagnostic> DiagnosticsOf(const ScriptAnalysis& a, const std:
         }
     }
     // Includes that read nothing.
-    for (uint32_t f = 0; f < files.size(); ++f) {
-        const std::string included = KeyOf(a, f, files[f].tree.FileName());
+    for (const CBLPARSE_MISSING_INCLUDE& missing : a.result.missing) {
+        if (KeyOf(a, missing.file, "") != key) continue;
+        std::string included;
+        if (!NormalPath(missing.path, &included)) included = missing.path;
         const auto unread = a.unread.find(included);
-        const uint32_t parent = files[f].parent;
-        if (unread == a.unread.end() || parent >= files.size() || KeyOf(a, parent, "") != key) {
-            continue;
-        }
+        const std::string why = unread == a.unread.end() ? "" : unread->second;
         FeatureDiagnostic d;
-        d.range = IncludeRange(files[parent].tree, files[f].include_node);
+        d.range = missing.range;
         d.severity = CBLPARSE_SEVERITY::WARNING;
-        d.message = unread->second.empty()
-                        ? "included file '" + included + "' does not exist"
-                        : "included file '" + included + "' is not read: " + unread->second;
+        d.message = why.empty() ? "included file '" + included + "' does not exist"
+                                : "included file '" + included + "' is not read: " + why;
         add(std::move(d));
     }
     return out;

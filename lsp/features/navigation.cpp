@@ -118,6 +118,16 @@ std::optional<FeatureHover> HoverAt(const ScriptModel& model, uint32_t file,
             const uint32_t child = model.Included(file, t.node);
             if (child == kNoSyntaxIndex) {
                 text = "no file is included here";
+                const CBLPARSE_SYNTAX_NODE& node = tree.Node(t.node);
+                for (const CBLPARSE_MISSING_INCLUDE& m : a.result.missing) {
+                    if (m.file != file || m.begin < node.begin || m.begin > node.end) continue;
+                    const std::string path = workspace.PathOfKeyOnDisk(m.path);
+                    const auto unread = a.unread.find(m.path);
+                    text = unread != a.unread.end() && !unread->second.empty()
+                               ? "`" + m.path + "` is not read: " + unread->second
+                               : "no file `" + m.path + "` exists (looked for `" +
+                                     (path.empty() ? m.path : path) + "`)";
+                }
                 break;
             }
             const std::string key = a.file_keys[child];

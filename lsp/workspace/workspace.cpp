@@ -281,8 +281,8 @@ std::unique_ptr<ScriptAnalysis> Workspace::Analyze(const std::string& root) {
         // The files it asked for that the workspace has not looked at: read
         // them and parse again, until nothing new is found.
         bool more = false;
-        for (const CBLPARSE_ANALYZED_FILE& file : analysis->result.files) {
-            const std::string key = KeyOfName(file.tree.FileName());
+        for (const CBLPARSE_MISSING_INCLUDE& missing : analysis->result.missing) {
+            const std::string key = KeyOfName(missing.path);
             if (!key.empty() && looked_at.insert(key).second && LookAtDisk(key, &reads_left)) {
                 more = true;
             }
@@ -295,12 +295,13 @@ std::unique_ptr<ScriptAnalysis> Workspace::Analyze(const std::string& root) {
         analysis->file_keys.push_back(key);
         if (key.empty()) continue;
         analysis->closure.insert(key);
-        const wchar16* text = nullptr;
-        std::size_t length = 0;
-        if (!overlay_.Find(key, &text, &length)) {
-            const auto d = disk_.find(key);
-            analysis->unread[key] = d == disk_.end() || !d->second.exists ? "" : d->second.why;
-        }
+    }
+    for (const CBLPARSE_MISSING_INCLUDE& missing : analysis->result.missing) {
+        const std::string key = KeyOfName(missing.path);
+        if (key.empty()) continue;
+        analysis->closure.insert(key);
+        const auto d = disk_.find(key);
+        analysis->unread[key] = d == disk_.end() || !d->second.exists ? "" : d->second.why;
     }
     return analysis;
 }
