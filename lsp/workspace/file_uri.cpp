@@ -47,12 +47,12 @@ bool PathOfUri(std::string_view uri, std::string* path) {
     std::string out;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         char c = rest[i];
-        if (c == '%' && i + 2 < rest.size() + 0 && Hex(rest[i + 1]) >= 0 && Hex(rest[i + 2]) >= 0) {
+        if (c == '?' || c == '#') break;  // a query or fragment names no file
+        if (c == '%' && i + 2 < rest.size() && Hex(rest[i + 1]) >= 0 && Hex(rest[i + 2]) >= 0) {
             c = char(Hex(rest[i + 1]) * 16 + Hex(rest[i + 2]));
             i += 2;
         }
         if (c == '\0') return false;
-        if (c == '?' || c == '#') break;  // a query or fragment names no file
         out.push_back(c);
     }
 #if defined(_WIN32)
