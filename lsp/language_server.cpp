@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "lsp/features/completion.h"
-#include "lsp/features/diagnostics.h"
+#include "lsp/features/document_diagnostics.h"
 #include "lsp/features/navigation.h"
 #include "lsp/features/outline.h"
 #include "lsp/workspace/file_uri.h"

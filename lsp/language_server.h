@@ -21,7 +21,7 @@
 #include "lsp/features/script_model.h"
 #include "lsp/protocol/framing.h"
 #include "lsp/protocol/rpc_dispatch.h"
-#include "lsp/workspace/workspace.h"
+#include "lsp/workspace/script_workspace.h"
 
 // The version --version prints.
 extern const char kServerVersion[];

@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lsp/workspace/workspace.h"
+#include "lsp/workspace/script_workspace.h"
 
 struct ModelName {
     uint32_t file = 0;

@@ -1,4 +1,4 @@
-// diagnostics.h - every report of an analysis that concerns one document.
+// document_diagnostics.h - every report of an analysis that concerns one document.
 //
 // Contract:
 // - The reports of the document's own text, in the parse's order, each on
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "lsp/features/feature_records.h"
-#include "lsp/workspace/workspace.h"
+#include "lsp/workspace/script_workspace.h"
 
 std::vector<FeatureDiagnostic> DiagnosticsOf(const ScriptAnalysis& analysis,
                                              const std::string& key);

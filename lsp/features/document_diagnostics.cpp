@@ -1,5 +1,5 @@
-// diagnostics.cpp - a document's share of an analysis's reports.
-#include "lsp/features/diagnostics.h"
+// document_diagnostics.cpp - a document's share of an analysis's reports.
+#include "lsp/features/document_diagnostics.h"
 
 #include <set>
 

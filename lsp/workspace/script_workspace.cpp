@@ -1,5 +1,5 @@
-// workspace.cpp - documents, disk files, the overlay and the analyses.
-#include "lsp/workspace/workspace.h"
+// script_workspace.cpp - documents, disk files, the overlay and the analyses.
+#include "lsp/workspace/script_workspace.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-// workspace.h - the files the server knows and the analyses it keeps: open
+// script_workspace.h - the files the server knows and the analyses it keeps: open
 // documents (their unsaved text), files read from the root folder on disk,
 // the overlay every parse reads them from, the include graph, the settings.
 //
