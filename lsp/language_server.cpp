@@ -515,9 +515,9 @@ void LanguageServer::Register() {
 }
 
 int Serve(FrameReader::Source in, const std::function<void(const std::string&)>& out,
-          const Dispatcher::Log& log) {
+          const Dispatcher::Log& log, std::size_t max_content_length) {
     LanguageServer server([&out](const std::string& body) { out(FrameOf(body)); }, log);
-    FrameReader reader(std::move(in));
+    FrameReader reader(std::move(in), max_content_length);
     std::string body, problem;
     for (;;) {
         const FrameResult r = reader.Next(&body, &problem);

@@ -50,5 +50,7 @@ private:
     std::map<const ScriptAnalysis*, std::unique_ptr<ScriptModel>> models_;
 };
 
+// `max_content_length` is the framing's bound (a test gives a small one).
 int Serve(FrameReader::Source in, const std::function<void(const std::string&)>& out,
-          const Dispatcher::Log& log);
+          const Dispatcher::Log& log,
+          std::size_t max_content_length = protocol_limits::kMaxContentLength);
