@@ -429,7 +429,7 @@ void LanguageServer::Register() {
         if (!at(params, true, &uri, &position, &why)) return Outcome::BadParams(why);
         uint32_t file = 0;
         const ScriptModel* model = ModelOf(uri, &file);
-        const auto hover = model ? HoverAt(*model, file, position, ws_) : std::nullopt;
+        const auto hover = model ? HoverAt(*model, file, position, ws_.settings()) : std::nullopt;
         if (!hover) return Outcome();
         JsonValue v(kObjectType);
         v.AddMember("contents", Markdown(hover->markdown, a), a);
@@ -459,7 +459,8 @@ void LanguageServer::Register() {
         const ScriptModel* model = ModelOf(uri, &file);
         JsonValue items(kArrayType);
         if (model) {
-            for (const FeatureCompletion& c : CompletionAt(*model, file, position, ws_)) {
+            for (const FeatureCompletion& c :
+                 CompletionAt(*model, file, position, ws_.settings(), ws_.KnownKeys())) {
                 JsonValue item(kObjectType);
                 item.AddMember("label", JsonString(c.label, a), a);
                 item.AddMember("kind", int(c.kind), a);

@@ -106,7 +106,8 @@ const char* const kTypeLetters[] = {"i", "n", "f", "s", "v3", "v4"};
 }  // namespace
 
 std::vector<FeatureCompletion> CompletionAt(const ScriptModel& model, uint32_t file,
-                                            CBLPARSE_TEXT_POSITION at, const Workspace& workspace) {
+                                            CBLPARSE_TEXT_POSITION at, const Settings& settings,
+                                            const std::vector<std::string>& known_keys) {
     std::vector<FeatureCompletion> out;
     const auto& a = model.analysis();
     if (file >= a.result.files.size()) return out;
@@ -134,7 +135,7 @@ std::vector<FeatureCompletion> CompletionAt(const ScriptModel& model, uint32_t f
         typed = tree.Utf8(tree.Tokens()[token].begin + 1, offset);
         const std::string& here = a.file_keys[file];
         const std::string folder = here.substr(0, here.rfind('/') + 1);
-        for (const std::string& key : workspace.KnownKeys()) {
+        for (const std::string& key : known_keys) {
             if (key == here || !IsRootKey(key) || key[0] == '~') continue;
             std::string name;
             if (key.find('/') == std::string::npos) {
@@ -173,7 +174,7 @@ std::vector<FeatureCompletion> CompletionAt(const ScriptModel& model, uint32_t f
         if (around.bang && (lower == "include_if_int" || lower == "include_if_float")) {
             if (!after_percent) return out;
             const CBLPARSE_TYPE want = lower == "include_if_int" ? INT : FLOAT;
-            for (const SettingVariable& v : workspace.settings().variables) {
+            for (const SettingVariable& v : settings.variables) {
                 if (v.type != want) continue;
                 Add(&out, typed, v.name, CompletionKind::kVariable,
                     std::string(TypeName(v.type)) + " = " + v.shown);
@@ -203,7 +204,7 @@ std::vector<FeatureCompletion> CompletionAt(const ScriptModel& model, uint32_t f
             }
         }
         std::set<std::string> seen;
-        for (const SettingVariable& v : workspace.settings().variables) {
+        for (const SettingVariable& v : settings.variables) {
             if (v.type != want) continue;
             const std::string base = v.name.substr(0, v.name.find('.'));
             if (!seen.insert(base).second) continue;

@@ -17,6 +17,7 @@
 #include "lsp/features/script_model.h"
 
 std::vector<FeatureCompletion> CompletionAt(const ScriptModel& model, uint32_t file,
-                                            CBLPARSE_TEXT_POSITION at, const Workspace& workspace);
+                                            CBLPARSE_TEXT_POSITION at, const Settings& settings,
+                                            const std::vector<std::string>& known_keys);
 std::optional<FeatureSignature> SignatureAt(const ScriptModel& model, uint32_t file,
                                             CBLPARSE_TEXT_POSITION at);

@@ -1,6 +1,8 @@
 // navigation.cpp - hover and definition over the syntax tree.
 #include "lsp/features/navigation.h"
 
+#include "lsp/workspace/file_uri.h"
+
 namespace {
 
 struct Target {
@@ -57,6 +59,12 @@ std::string Where(const ScriptModel& model, const ModelName& name, const char* v
            std::to_string(line);
 }
 
+// Where a key's file lies on disk, for a hover: the key when it has no path.
+std::string DiskPathOf(const Settings& settings, const std::string& key) {
+    if (key.rfind("~doc/", 0) == 0 || (IsRootKey(key) && settings.root.empty())) return "";
+    return PathOfKey(key, settings.root);
+}
+
 std::string Code(const std::string& text) {
     return "```cbl\n" + text + "\n```";
 }
@@ -74,7 +82,7 @@ std::string VariableText(const CBLPARSE_SYNTAX_TREE& tree, uint32_t node) {
 }  // namespace
 
 std::optional<FeatureHover> HoverAt(const ScriptModel& model, uint32_t file,
-                                    CBLPARSE_TEXT_POSITION at, const Workspace& workspace) {
+                                    CBLPARSE_TEXT_POSITION at, const Settings& settings) {
     const auto& a = model.analysis();
     if (file >= a.result.files.size()) return std::nullopt;
     const CBLPARSE_SYNTAX_TREE& tree = a.result.files[file].tree;
@@ -107,7 +115,7 @@ std::optional<FeatureHover> HoverAt(const ScriptModel& model, uint32_t file,
                 dot == std::string::npos || dot + 1 >= base.size() ? 0 : base.back();
             base = base.substr(0, dot);
             const CBLPARSE_TYPE type = tree.Node(t.node).type;
-            const SettingVariable* v = workspace.settings().Find(base, member, type);
+            const SettingVariable* v = settings.Find(base, member, type);
             text =
                 "`" + written + "`: " +
                 (v ? std::string(TypeName(v->type)) + " = " + v->shown : "not set in the settings");
@@ -121,7 +129,7 @@ std::optional<FeatureHover> HoverAt(const ScriptModel& model, uint32_t file,
                 const CBLPARSE_SYNTAX_NODE& node = tree.Node(t.node);
                 for (const CBLPARSE_MISSING_INCLUDE& m : a.result.missing) {
                     if (m.file != file || m.begin < node.begin || m.begin > node.end) continue;
-                    const std::string path = workspace.PathOfKeyOnDisk(m.path);
+                    const std::string path = DiskPathOf(settings, m.path);
                     const auto unread = a.unread.find(m.path);
                     text = unread != a.unread.end() && !unread->second.empty()
                                ? "`" + m.path + "` is not read: " + unread->second
@@ -131,7 +139,7 @@ std::optional<FeatureHover> HoverAt(const ScriptModel& model, uint32_t file,
                 break;
             }
             const std::string key = a.file_keys[child];
-            const std::string path = workspace.PathOfKeyOnDisk(key);
+            const std::string path = DiskPathOf(settings, key);
             const std::string shown = path.empty() ? key : path;
             const auto unread = a.unread.find(key);
             if (unread == a.unread.end()) {

@@ -13,6 +13,6 @@
 #include "lsp/features/script_model.h"
 
 std::optional<FeatureHover> HoverAt(const ScriptModel& model, uint32_t file,
-                                    CBLPARSE_TEXT_POSITION at, const Workspace& workspace);
+                                    CBLPARSE_TEXT_POSITION at, const Settings& settings);
 std::optional<FeaturePlace> DefinitionAt(const ScriptModel& model, uint32_t file,
                                          CBLPARSE_TEXT_POSITION at);
