@@ -17,6 +17,10 @@
 //   names no file ("", ".", "a/..", "/") are refused.
 // - Texts are UTF-16 and copied in. A U+0000 is held as U+FFFD, as a loaded
 //   file's is: a script never ends early at a NUL.
+// - A sealed overlay answers for every name: a parse handed one reads no
+//   file from the file system at all, and a name the overlay does not hold
+//   reads as a file that cannot be read. (A server that must read nothing
+//   but what it put there seals its overlay.)
 // - Every call is noexcept; one that cannot get memory returns false and
 //   leaves the overlay as it was. One thread at a time.
 #pragma once
@@ -53,7 +57,12 @@ public:
     // How many texts are held.
     std::size_t Count() const noexcept;
 
+    // Seals the overlay (or opens it again): see the contract.
+    void Seal(bool sealed = true) noexcept { sealed_ = sealed; }
+    bool Sealed() const noexcept { return sealed_; }
+
 private:
     struct Files;
     Files* files_ = nullptr;  // made on the first Put
+    bool sealed_ = false;
 };

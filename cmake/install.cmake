@@ -5,11 +5,13 @@
 #   parser's internal headers stay in the tree;
 # - the static libraries cblparse (the parser), cblparse_overlay (the texts
 #   a caller hands to a parse, cblparse/overlay.h), cblparse_tree (the tree,
-#   its binary form and reader) and cblparse_support, and the shared
+#   its binary form and reader), cblparse_syntax (syntax trees and report
+#   records of an observed parse, <cblparse/syntax.h>) and cblparse_support, and the shared
 #   file-system and crash-dump libraries the parser calls;
 # - the cblparse tool and its language server, cblparse-lsp;
 # - a CMake package (find_package(CBLParse CONFIG), targets CBLParse::parser,
-#   CBLParse::parse_tree, CBLParse::support, CBLParse::filesystem) and a
+#   CBLParse::parse_tree, CBLParse::syntax, CBLParse::support,
+#   CBLParse::filesystem) and a
 #   pkg-config file (cblparse.pc).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -22,9 +24,10 @@ set_target_properties(support PROPERTIES OUTPUT_NAME cblparse_support)
 set_target_properties(parse_tree PROPERTIES OUTPUT_NAME cblparse_tree)
 set_target_properties(parser PROPERTIES OUTPUT_NAME cblparse)
 set_target_properties(text_overlay PROPERTIES OUTPUT_NAME cblparse_overlay)
+set_target_properties(syntax PROPERTIES OUTPUT_NAME cblparse_syntax)
 set_target_properties(cblparse cblparse-lsp PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
 
-install(TARGETS support imports text_overlay parse_tree parser filesystem memdump
+install(TARGETS support imports text_overlay parse_tree parser syntax filesystem memdump
         EXPORT CBLParseTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

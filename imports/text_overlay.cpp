@@ -94,7 +94,8 @@ CBLPARSE_OVERLAY::~CBLPARSE_OVERLAY() {
     delete files_;
 }
 
-CBLPARSE_OVERLAY::CBLPARSE_OVERLAY(CBLPARSE_OVERLAY&& other) noexcept : files_(other.files_) {
+CBLPARSE_OVERLAY::CBLPARSE_OVERLAY(CBLPARSE_OVERLAY&& other) noexcept
+    : files_(other.files_), sealed_(other.sealed_) {
     other.files_ = nullptr;
 }
 
@@ -102,6 +103,7 @@ CBLPARSE_OVERLAY& CBLPARSE_OVERLAY::operator=(CBLPARSE_OVERLAY&& other) noexcept
     if (this != &other) {
         delete files_;
         files_ = other.files_;
+        sealed_ = other.sealed_;
         other.files_ = nullptr;
     }
     return *this;

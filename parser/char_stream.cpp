@@ -109,6 +109,8 @@ void CBLParse::Load(const char* name) {
         directory[folder] = 0;
         return;
     }
+    // A sealed overlay is the parse's only source: what it lacks is unreadable.
+    if (overlay && overlay->Sealed()) return;
 
     wchar16* loaded = fs::load_wide_string(name);
     if (!loaded) return;  // unreadable: an empty parser, and nothing is said

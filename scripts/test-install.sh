@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 bash scripts/ensure-packages.sh build bench
 
 cmake --preset release >/dev/null
-cmake --build --preset release --target parser filesystem memdump cblparse cblparse-lsp >/dev/null
+cmake --build --preset release --target parser syntax filesystem memdump cblparse cblparse-lsp >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cblparse-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -71,6 +71,24 @@ TEST_F(OverlayParseTest, OverlayShadowsTheFilesOfTheFileSystem) {
     EXPECT_EQ(Run("top.ini", nullptr).tree, "hit(\"disk inc\")\nhit(\"disk rel\")\n");
 }
 
+TEST_F(OverlayParseTest, ASealedOverlayIsTheParsesOnlySource) {
+    // On disk beside the parse, in its working folder and by an absolute name:
+    // a sealed overlay reads none of them.
+    Write("disk.ini", "!hit(s)\nhit(\"disk\")\n");
+    CBLPARSE_OVERLAY overlay;
+    Put(overlay, "main.ini",
+        "!hit(s)\nhit(\"overlay\")\n!include(\"disk.ini\")\n!include(\"" + folder_.path() +
+            "/disk.ini\")\n");
+    EXPECT_EQ(Run("main.ini", &overlay).tree, "hit(\"overlay\")\nhit(\"disk\")\nhit(\"disk\")\n");
+    overlay.Seal();
+    const Result sealed = Run("main.ini", &overlay);
+    EXPECT_EQ(sealed.outcome, CBLPARSE_OUTCOME::PARSED);
+    EXPECT_EQ(sealed.tree, "hit(\"overlay\")\n");
+    EXPECT_EQ(Run("disk.ini", &overlay).outcome, CBLPARSE_OUTCOME::UNREADABLE);
+    CBLPARSE_OVERLAY moved(std::move(overlay));
+    EXPECT_TRUE(moved.Sealed());
+}
+
 TEST_F(OverlayParseTest, EachParseSeesOnlyItsOwnOverlay) {
     CBLPARSE_OVERLAY first, second;
     Put(first, "main.ini", "!hit(i)\nhit(1)\n");

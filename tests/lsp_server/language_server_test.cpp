@@ -1,0 +1,304 @@
+// cblparse-lsp end to end in the test's process: the framing and the
+// protocol through Serve(), then the workspace's bounds and every feature
+// through the handlers, over game trees in private folders.
+#include "lsp/language_server.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+
+#include "tests/lsp_server/server_harness.h"
+
+namespace lsp_test {
+namespace {
+
+std::string Frame(const std::string& body) {
+    return FrameOf(body);
+}
+
+struct Served {
+    std::vector<rapidjson::Document> messages;
+    std::string log;
+    int status = -1;
+};
+
+Served RunServe(const std::string& input, std::size_t limit = protocol_limits::kMaxContentLength) {
+    Served s;
+    std::size_t at = 0;
+    std::string out;
+    s.status = Serve(
+        [&](char* buffer, std::size_t room) {
+            const std::size_t n = std::min(room, input.size() - at);
+            std::memcpy(buffer, input.data() + at, n);
+            at += n;
+            return n;
+        },
+        [&](const std::string& frame) { out += frame; },
+        [&](const std::string& line) { s.log += line + "\n"; }, limit);
+    FrameReader reader([&out, read = std::size_t(0)](char* buffer, std::size_t room) mutable {
+        const std::size_t n = std::min(room, out.size() - read);
+        std::memcpy(buffer, out.data() + read, n);
+        read += n;
+        return n;
+    });
+    std::string body, problem;
+    while (reader.Next(&body, &problem) == FrameResult::kMessage) {
+        s.messages.emplace_back();
+        s.messages.back().Parse(body.c_str());
+    }
+    return s;
+}
+
+std::string Req(int id, const std::string& method, const std::string& params = "{}") {
+    return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":")" + method +
+           R"(","params":)" + params + "}";
+}
+
+const std::string kExit = R"({"jsonrpc":"2.0","method":"exit"})";
+
+bool Answered(const Served& s, int id) {
+    for (const auto& m : s.messages) {
+        if (m.IsObject() && m.HasMember("id") && m["id"].IsInt() && m["id"].GetInt() == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(LanguageServer, JunkBetweenFramesLosesNoValidMessage) {
+    const std::string init = Frame(Req(1, "initialize"));
+    const std::string end = Frame(Req(9, "shutdown")) + Frame(kExit);
+    std::string hiding = Frame(Req(5, "shutdown"));  // inside an oversize body
+    hiding += std::string(200 - hiding.size(), ' ');
+    const Served s =
+        RunServe(init + "x" + Frame(Req(2, "no/such")) + "junk\r\n" + Frame(Req(3, "no/such")) +
+                     "Content-Length: 200\r\n\r\n" + hiding + Frame(Req(4, "no/such")) + end,
+                 100);
+    for (int id : {1, 2, 3, 4, 9}) EXPECT_TRUE(Answered(s, id)) << id;
+    EXPECT_FALSE(Answered(s, 5));
+    EXPECT_EQ(s.status, 0);
+    EXPECT_NE(s.log.find("Content-Length 200 exceeds the limit of 100 bytes"), std::string::npos);
+}
+
+TEST(LanguageServer, ANulMakesAnotherMethodAndExitCodesHold) {
+    const Served s = RunServe(Frame(Req(1, "initialize")) +
+                              Frame(Req(2, std::string("shutdown") + "\\u0000x")) + Frame(kExit));
+    ASSERT_GE(s.messages.size(), 2u);
+    EXPECT_EQ(s.messages[1]["error"]["code"].GetInt(), kMethodNotFound);
+    EXPECT_EQ(s.status, 1);  // no shutdown came
+    EXPECT_EQ(RunServe("").status, 1);
+}
+
+TEST(LanguageServer, AHugeMethodNameCostsItsOwnMessageOnly) {
+    const std::string name(100 << 20, 'm');
+    const Served s = RunServe(Frame(Req(1, "initialize")) + Frame(Req(2, name)) + Frame(kExit));
+    ASSERT_EQ(s.messages.size(), 2u);
+    EXPECT_EQ(s.messages[1]["error"]["code"].GetInt(), kMethodNotFound);
+    EXPECT_LT(std::strlen(s.messages[1]["error"]["message"].GetString()), 300u);
+}
+
+TEST(LanguageServer, ALoneSurrogateInAnEditIsTakenAsReplacement) {
+    Harness h;
+    h.Initialize();
+    h.Open("a.ini", "!say(s)\nsay(\"x\")\n");
+    h.Change(
+        "a.ini",
+        R"([{"range":{"start":{"line":1,"character":5},"end":{"line":1,"character":5}},"text":"\ud800"}])");
+    OpenDocument* doc = h.server().workspace().Document(h.Uri("a.ini"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->Text(), "!say(s)\nsay(\"\xEF\xBF\xBDx\")\n");
+    for (const std::string& body : h.bodies) EXPECT_TRUE(IsValidUtf8(body)) << body;
+}
+
+TEST(LanguageServer, ReadsOnlyTheRootTheDocumentsAndTheOverlay) {
+    Harness h;
+    test_files::TempDir cwd("lsp_cwd");
+    ASSERT_FALSE(cwd.write("elsewhere.ini", "!secret(i)\n").empty());
+    h.Write("game.ini", "!include(\"elsewhere.ini\")\nsecret(1)\n");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(cwd.path());
+    h.Initialize();
+    h.Open("game.ini", "!include(\"elsewhere.ini\")\nsecret(1)\n");
+    std::filesystem::current_path(before);
+    // The working folder's file is not the include's: it does not exist.
+    const auto shown = h.Diagnostics("game.ini");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0].message, "included file 'elsewhere.ini' does not exist");
+    EXPECT_EQ(shown[0].severity, 2);
+
+    // Another host's file is never the local one; a %00 URI is refused and
+    // never taken for the document it would cut to.
+    const uint64_t reads = h.server().workspace().DiskReads();
+    h.OpenUri("file://otherhost/etc/passwd", "root(1)\n");
+    EXPECT_EQ(h.server().workspace().DiskReads(), reads);
+    h.OpenUri(h.Uri("game.ini") + "%00.txt", "nothing\n");
+    EXPECT_NE(h.log.find("a URI with a NUL names no document"), std::string::npos);
+    EXPECT_EQ(h.server().workspace().Document(h.Uri("game.ini"))->Text(),
+              "!include(\"elsewhere.ini\")\nsecret(1)\n");
+}
+
+TEST(LanguageServer, OnlyTheAnalysesHoldingAChangeAreRedone) {
+    Harness h;
+    h.Write("game.ini", "!a(i)\n!include(\"part.ini\")\n");
+    h.Write("part.ini", "a(1)\n");
+    h.Initialize();
+    h.Open("part.ini", "a(1)\n");
+    h.Open("alone.ini", "!b(i)\nb(2)\n");
+    const uint64_t before = h.server().workspace().AnalysesRun();
+    const int game = h.Publications("part.ini");
+    h.Change("alone.ini", R"([{"text":"!b(i)\nb(3)\n"}])");
+    EXPECT_EQ(h.server().workspace().AnalysesRun(), before + 1);
+    EXPECT_EQ(h.Publications("part.ini"), game);
+    // The fragment is checked where the entry includes it: no unknown keyword.
+    EXPECT_TRUE(h.Diagnostics("part.ini").empty());
+}
+
+TEST(LanguageServer, AHugeIncludeIsRefusedOnceAndNotReadAgain) {
+    Harness h;
+    h.Write("game.ini", "!include(\"huge.ini\")\n");
+    {
+        // Sparse: a gigabyte that takes no disk.
+        const std::string path = h.dir.path() + "/huge.ini";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+        std::filesystem::resize_file(path, std::uintmax_t(1) << 30);
+    }
+    h.Initialize();
+    h.Open("game.ini", "!include(\"huge.ini\")\n");
+    const uint64_t reads = h.server().workspace().DiskReads();
+    for (int i = 0; i < 3; ++i) h.Change("game.ini", R"([{"text":"!include(\"huge.ini\")\n"}])");
+    EXPECT_EQ(h.server().workspace().DiskReads(), reads);
+    const auto shown = h.Diagnostics("game.ini");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].message.find("is not read: larger than"), std::string::npos);
+}
+
+TEST(LanguageServer, AFileGoneFromDiskIsMissingNotUsed) {
+    Harness h;
+    h.Write("game.ini", "!k(i)\n!include(\"gone.ini\")\n");
+    h.Write("gone.ini", "k(1)\n");
+    h.Initialize();
+    h.Open("game.ini", "!k(i)\n!include(\"gone.ini\")\n");
+    EXPECT_TRUE(h.Diagnostics("game.ini").empty());
+    std::filesystem::remove(h.dir.path() + "/gone.ini");
+    h.Change("game.ini", R"([{"text":"!k(i)\n!include(\"gone.ini\")\n"}])");
+    const auto shown = h.Diagnostics("game.ini");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].message, "included file 'gone.ini' does not exist");
+}
+
+TEST(LanguageServer, WatchedFilesReachTheDocumentsThatIncludeThem) {
+    Harness h;
+    h.Write("game.ini", "!k(i)\n!include(\"keys.ini\")\n");
+    h.Write("keys.ini", "k(1)\n");
+    h.Initialize("{}", R"({"workspace":{"didChangeWatchedFiles":{"dynamicRegistration":true}}})");
+    EXPECT_EQ(h.requests_sent, std::vector<std::string>{"client/registerCapability"});
+    h.Open("game.ini", "!k(i)\n!include(\"keys.ini\")\n");
+    EXPECT_TRUE(h.Diagnostics("game.ini").empty());
+    h.Write("keys.ini", "k(1)\nnope(2)\n");
+    h.Notify("workspace/didChangeWatchedFiles",
+             R"({"changes":[{"uri":)" + Quote(h.Uri("keys.ini")) + R"(,"type":2}]})");
+    const auto shown = h.Diagnostics("game.ini");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].message, "unknown keyword nope (in keys.ini, line 2)");
+    EXPECT_EQ(shown[0].line, 1u);
+}
+
+TEST(LanguageServer, EveryErrorAtOnceAndUntakenFragmentsChecked) {
+    Harness h;
+    h.Write("low.ini", "shadows(1)\nbroken(\n");
+    h.Initialize(R"({"variables":[{"name":"quality","type":"int","value":3}]})");
+    h.Open("game.ini",
+           "!shadows(i)\nfirst(1)\nshadows(2)\nsecond(3)\n"
+           "!include_if_int(%quality < 2, \"low.ini\")\n");
+    const auto shown = h.Diagnostics("game.ini");
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown[0], (Harness::Shown{"unknown keyword first", 1, 1}));
+    EXPECT_EQ(shown[1], (Harness::Shown{"unknown keyword second", 1, 3}));
+    EXPECT_NE(shown[2].message.find("(in low.ini, line 2)"), std::string::npos);
+    EXPECT_EQ(shown[2].line, 4u);
+}
+
+TEST(LanguageServer, AnIncludeCycleKeepsWhatWasDeclared) {
+    Harness h;
+    h.Write("b.ini", "!include(\"game.ini\")\nwin(1)\n");
+    h.Initialize();
+    h.Open("game.ini", "!Win(i)\n!include(\"b.ini\")\n");
+    h.Open("b.ini", "!include(\"game.ini\")\nwin(1)\n");
+    const rapidjson::Document hover = h.At("textDocument/hover", "b.ini", 1, 1);
+    ASSERT_TRUE(hover.HasMember("result") && hover["result"].IsObject());
+    EXPECT_NE(std::string(hover["result"]["contents"]["value"].GetString()).find("!Win(i)"),
+              std::string::npos);
+}
+
+TEST(LanguageServer, ManyDeclarationsCostNoQuadraticTime) {
+    Harness h;
+    h.Initialize();
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "!k" + std::to_string(i) + "(i)\n";
+    for (int i = 0; i < 20000; i += 7) text += "k" + std::to_string(i) + "(1)\n";
+    const auto start = std::chrono::steady_clock::now();
+    h.Open("many.ini", text);
+    const rapidjson::Document items = h.At("textDocument/completion", "many.ini", 22000, 0);
+    const rapidjson::Document hover = h.At("textDocument/hover", "many.ini", 20001, 1);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(items["result"].IsArray());
+    EXPECT_EQ(items["result"].Size(), 20000u);
+    EXPECT_LT(seconds, 20.0);  // quadratic work would take minutes under the sanitizers
+}
+
+// Completion: what each place offers.
+TEST(LanguageServer, CompletesWhatFitsWhereTheCursorIs) {
+    Harness h;
+    h.Write("ui/window.ini", "// a fragment\n");
+    h.Write("keys.ini", "// keys\n");
+    h.Initialize(R"({"variables":[{"name":"quality","type":"int","value":2},)"
+                 R"({"name":"gain","type":"float","value":0.5}]})");
+    const std::string text =
+        "!Window(s title, i width)\n"  // 0
+        "!group(s)\n"                  // 1
+        "$wide(i, 1280)\n"             // 2
+        "group(\"a\") {\n"             // 3
+        "    Window(\"t\", \n"         // 4  a value after a blank, in a block
+        "}\n"                          // 5
+        "win\n"                        // 6  a word typed in another case
+        "$limit(\n"                    // 7  a constant's type
+        "!include_if_int(%\n"          // 8  variables after %
+        "!include(\"\n";               // 9  file names
+    h.Open("game.ini", text);
+    h.Open("ui/window.ini", "// a fragment\n");
+    auto labels = [&](unsigned line, unsigned character) {
+        std::vector<std::string> out;
+        const rapidjson::Document d = h.At("textDocument/completion", "game.ini", line, character);
+        for (const auto& item : d["result"].GetArray()) out.push_back(item["label"].GetString());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(labels(4, 16), (std::vector<std::string>{"%quality", "wide"}));
+    EXPECT_EQ(labels(6, 3), (std::vector<std::string>{"Window"}));
+    EXPECT_EQ(labels(7, 7), (std::vector<std::string>{"f", "i", "n", "s", "v3", "v4"}));
+    EXPECT_EQ(labels(8, 17), (std::vector<std::string>{"quality"}));
+    EXPECT_EQ(labels(9, 10), (std::vector<std::string>{"keys.ini", "ui/window.ini"}));
+}
+
+TEST(LanguageServer, TheOutlineHoldsDeclarationsConstantsAndCallsFast) {
+    Harness h;
+    h.Initialize();
+    h.Open("o.ini", "!group(s)\n$loud(f, 2)\ngroup(\"a\") {\n    group(\"b\") { }\n}\n");
+    const rapidjson::Document d = h.Request(
+        "textDocument/documentSymbol", R"({"textDocument":{"uri":)" + Quote(h.Uri("o.ini")) + "}}");
+    const auto& list = d["result"];
+    ASSERT_EQ(list.Size(), 3u);
+    EXPECT_STREQ(list[0]["name"].GetString(), "!group");
+    EXPECT_STREQ(list[1]["name"].GetString(), "$loud");
+    EXPECT_STREQ(list[2]["name"].GetString(), "group");
+    EXPECT_EQ(list[2]["children"].Size(), 1u);
+}
+
+}  // namespace
+}  // namespace lsp_test
