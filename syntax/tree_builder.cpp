@@ -19,10 +19,7 @@ CBLPARSE_TREE_BUILDER::CBLPARSE_TREE_BUILDER(const char* file_name, const wchar1
     LexTokens(tree_.text_.data(), length, tree_.tokens_);
     tree_.nodes_.reserve(length / 8 + 16);
     closed_.reserve(length / 8 + 16);
-    CBLPARSE_SYNTAX_NODE root;
-    root.kind = CBLPARSE_NODE::FILE;
-    root.end = length;
-    tree_.nodes_.push_back(root);
+    tree_.nodes_[0].end = length;  // the FILE node
     open_.push_back({0, kNoSyntaxIndex});
 }
 

@@ -265,6 +265,17 @@ TEST(SyntaxPositions, TokenAndNodeAtAnOffset) {
     }
 }
 
+TEST(SyntaxPositions, AnEmptyTreeHasItsFileNodeAndOneLine) {
+    const CBLPARSE_SYNTAX_TREE tree;
+    EXPECT_EQ(syntax_check::CheckTree(tree), "");
+    EXPECT_EQ(tree.NodeAt(5), 0u);
+    EXPECT_EQ(tree.TokenAt(0), 0u);
+    EXPECT_EQ(tree.LineCount(), 1u);
+    EXPECT_EQ(tree.PositionOf(3), (CBLPARSE_TEXT_POSITION{0, 0}));
+    EXPECT_EQ(tree.OffsetOf({2, 2}), 0u);
+    EXPECT_EQ(tree.TextOf(0), "");
+}
+
 TEST(SyntaxPositions, TextsAreValidUtf8WithLoneSurrogatesReplaced) {
     const CBLPARSE_SYNTAX_TREE tree = TreeOfUnits(u"\xD800x\xDC00\xD83D\xDE00\xE9\xD83D");
     EXPECT_EQ(tree.Utf8(0, 99), "\xEF\xBF\xBDx\xEF\xBF\xBD\xF0\x9F\x98\x80\xC3\xA9\xEF\xBF\xBD");
