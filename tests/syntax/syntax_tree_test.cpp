@@ -202,16 +202,17 @@ TEST(SyntaxNodes, EventsOutOfOrderStillGiveANestedOrderedTree) {
     }
 }
 
-TEST(SyntaxNodes, OpenIncludeIsTheInnermostOpenIncludeNode) {
-    const Annotated a = Unannotate("«cg() «b{ «i!include(«l^s\"x\"»)» }»»");
+TEST(SyntaxNodes, LastIncludeIsTheIncludeNodeOpenedLast) {
+    const Annotated a = Unannotate(
+        "«cg() «b{ «i!include(«l^s\"x\"»)» «j!include_if_int(«l1» > «l0», «l^s\"y\"»)» }»»");
     CBLPARSE_TREE_BUILDER builder("t", a.text.data(), uint32_t(a.text.size()));
-    EXPECT_EQ(builder.OpenInclude(), kNoSyntaxIndex);
+    EXPECT_EQ(builder.LastInclude(), kNoSyntaxIndex);
     Feed(builder, {a.events.begin(), a.events.begin() + 3});  // call, block, include open
-    EXPECT_EQ(builder.OpenInclude(), 3u);
-    Feed(builder, {a.events.begin() + 3, a.events.begin() + 5});  // the literal
-    EXPECT_EQ(builder.OpenInclude(), 3u);
-    Feed(builder, {a.events.begin() + 5, a.events.begin() + 6});
-    EXPECT_EQ(builder.OpenInclude(), kNoSyntaxIndex);
+    EXPECT_EQ(builder.LastInclude(), 3u);
+    Feed(builder, {a.events.begin() + 3, a.events.begin() + 6});  // the literal; closed
+    EXPECT_EQ(builder.LastInclude(), 3u);
+    Feed(builder, {a.events.begin() + 6, a.events.end()});
+    EXPECT_EQ(builder.LastInclude(), 5u);
 }
 
 // ---- positions and texts ----
