@@ -119,6 +119,7 @@ struct CBLPARSE_TEXT_RANGE {
 
 class CBLPARSE_SYNTAX_TREE {
 public:
+    // An empty text: its FILE node and nothing else.
     CBLPARSE_SYNTAX_TREE() = default;
 
     const std::string& FileName() const { return file_name_; }
@@ -161,7 +162,7 @@ private:
     std::string file_name_;
     CBLPARSE_TEXT text_;
     std::vector<CBLPARSE_SYNTAX_TOKEN> tokens_;
-    std::vector<CBLPARSE_SYNTAX_NODE> nodes_;
+    std::vector<CBLPARSE_SYNTAX_NODE> nodes_{CBLPARSE_SYNTAX_NODE()};  // the FILE node
     std::vector<uint32_t> line_starts_{0};
 };
 
