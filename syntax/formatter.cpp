@@ -196,6 +196,9 @@ private:
     bool IsOperator(const Item& item) const {
         return IsPunct(item, '=') || IsPunct(item, '!') || IsPunct(item, '<') || IsPunct(item, '>');
     }
+    static bool IsNamePart(const Item& item) {
+        return item.kind == CBLPARSE_TOKEN::WORD || item.kind == CBLPARSE_TOKEN::OTHER;
+    }
     // Statements stand here: at the top level or right inside a block.
     bool InBlock() const { return stack_.empty() || stack_.back() == '{'; }
 
@@ -247,9 +250,12 @@ private:
         }
         if (IsPunct(x, '.') || IsPunct(y, '.')) return Gap::kNone;
         if (IsOpener(y)) return Gap::kNone;
-        // Units outside ASCII stay with what they stand beside: in a
+        // Units outside ASCII stay with the words they stand beside: in a
         // declaration's slot they are part of a parameter's name.
-        if (x.kind == CBLPARSE_TOKEN::OTHER || y.kind == CBLPARSE_TOKEN::OTHER) return Gap::kNone;
+        if (IsNamePart(x) && IsNamePart(y) &&
+            (x.kind == CBLPARSE_TOKEN::OTHER || y.kind == CBLPARSE_TOKEN::OTHER)) {
+            return Gap::kNone;
+        }
         return Gap::kBlank;
     }
 

@@ -3,7 +3,8 @@
 //
 // - CheckLayout(text, laid): "" when `laid` is a sound layout of `text`, else
 //   the first property it breaks: the same tokens in the same order (line
-//   comments without the blanks at their end), one form of line break (the
+//   comments without the blanks at their end; the comments are compared
+//   first, for a plainer message), one form of line break (the
 //   text's first), no blank at a line's end, no two empty lines in a row,
 //   none at the start, a line break at the end, the leading U+FEFF kept; and
 //   laying `laid` out again gives `laid`.
@@ -59,7 +60,17 @@ inline std::string CheckLayout(const CBLPARSE_TEXT& text, const CBLPARSE_TEXT& l
     if (marked != (!laid.empty() && laid[0] == 0xFEFF)) return "the leading U+FEFF is not kept";
     const CBLPARSE_TEXT body = text.substr(marked ? 1 : 0);
     const CBLPARSE_TEXT laid_body = laid.substr(marked ? 1 : 0);
-    if (LaidTokens(body, false) != LaidTokens(laid_body, false)) return "the tokens differ";
+    const Laid tokens_before = LaidTokens(body, false);
+    const Laid tokens_after = LaidTokens(laid_body, false);
+    Laid comments_before, comments_after;
+    for (const auto& token : tokens_before) {
+        if (IsTriviaToken(token.first)) comments_before.push_back(token);
+    }
+    for (const auto& token : tokens_after) {
+        if (IsTriviaToken(token.first)) comments_after.push_back(token);
+    }
+    if (comments_before != comments_after) return "a comment is lost, changed or moved";
+    if (tokens_before != tokens_after) return "the tokens differ";
 
     CBLPARSE_TEXT line_end = {'\n'};
     for (const CBLPARSE_SYNTAX_TOKEN& token : Tokens(body)) {
