@@ -15,8 +15,9 @@
 // - The line breaks laid take the form of the text's first line break (CR LF
 //   or LF; LF without one). A U+FEFF at the very start is kept as it is.
 // - A text whose tokens cannot be read as a script (an unclosed string or
-//   block comment, an unclosed or unmatched bracket) is refused: no text,
-//   the reason and the place of the first fault.
+//   block comment, an unclosed or unmatched bracket), or not the way the
+//   parser reads them (a quote between a declaration's brackets, a U+FFFF),
+//   is refused: no text, the reason and the place of the first fault.
 // - Nothing here throws but what the standard containers throw when memory
 //   runs out.
 #pragma once

@@ -18,11 +18,14 @@
 
 #include "cblparse/format.h"
 #include "parser/parser_limits.h"
+#include "support/ascii.h"
 #include "syntax/token_lexer.h"
 
 namespace {
 
 constexpr wchar16 kByteOrderMark = 0xFEFF;
+// What the parser reads as the end of its text, wherever it stands.
+constexpr wchar16 kEndOfTextUnit = 0xFFFF;
 
 // What a gap between two laid tokens becomes.
 enum class Gap { kNone, kBlank, kBreak };
@@ -93,24 +96,54 @@ public:
         }
     }
 
-    // False with the first fault when the tokens cannot be read as a script.
+    // False with the first fault when the tokens cannot be read as a
+    // script, or not as the parser reads it: a laid-out text must hold the
+    // same tokens for the parser too, and two places do not, a quote in a
+    // declaration's brackets (whose type words the parser reads a character
+    // at a time) and a U+FFFF (the parser's end of the text).
     bool Check(CBLPARSE_FORMAT_RESULT* fault) const {
         struct Open {
             wchar16 bracket;
             uint32_t offset;
+            bool declaration;
         };
         std::vector<Open> open;
+        // Where a '!' statement stands between its '!' and its '('.
+        enum class Directive { kNone, kAfterMark, kAfterName };
+        Directive directive = Directive::kNone;
         for (const CBLPARSE_SYNTAX_TOKEN& token : tokens_) {
             const wchar16 c = text_[token.begin];
-            if (token.kind == CBLPARSE_TOKEN::STRING && !IsClosedString(text_, token)) {
-                return Refuse(fault, "unclosed string", token.begin);
+            for (uint32_t i = token.begin; i < token.end; ++i) {
+                if (text_[i] == kEndOfTextUnit) {
+                    return Refuse(fault, "U+FFFF, which the parser reads as the text's end", i);
+                }
+            }
+            if (token.kind == CBLPARSE_TOKEN::STRING) {
+                for (const Open& o : open) {
+                    if (o.declaration) {
+                        return Refuse(fault, "a quote in a declaration's brackets", token.begin);
+                    }
+                }
+                if (!IsClosedString(text_, token)) {
+                    return Refuse(fault, "unclosed string", token.begin);
+                }
             }
             if (token.kind == CBLPARSE_TOKEN::BLOCK_COMMENT && !IsClosedComment(text_, token)) {
                 return Refuse(fault, "unclosed block comment", token.begin);
             }
+            if (IsTriviaToken(token.kind)) continue;
+            const bool in_block = open.empty() || open.back().bracket == '{';
+            const Directive before = directive;
+            directive = Directive::kNone;
+            if (token.kind == CBLPARSE_TOKEN::WORD && before == Directive::kAfterMark) {
+                if (!IsIncludeWord(token)) directive = Directive::kAfterName;
+                continue;
+            }
             if (token.kind != CBLPARSE_TOKEN::PUNCT) continue;
-            if (c == '(' || c == '[' || c == '{') {
-                open.push_back({c, token.begin});
+            if (c == '!' && in_block) {
+                directive = Directive::kAfterMark;
+            } else if (c == '(' || c == '[' || c == '{') {
+                open.push_back({c, token.begin, c == '(' && before != Directive::kNone});
             } else if (c == ')' || c == ']' || c == '}') {
                 if (open.empty()) return Refuse(fault, "unmatched " + Quoted(c), token.begin);
                 if (open.back().bracket != Opener(c)) {
@@ -154,6 +187,15 @@ public:
     }
 
 private:
+    // include, include_if_int or include_if_float, in any case.
+    bool IsIncludeWord(const CBLPARSE_SYNTAX_TOKEN& token) const {
+        std::string word;
+        for (uint32_t i = token.begin; i < token.end; ++i) {
+            word += ascii_lower(char(text_[i]));  // a word is ASCII
+        }
+        return word == "include" || word == "include_if_int" || word == "include_if_float";
+    }
+
     bool Refuse(CBLPARSE_FORMAT_RESULT* fault, std::string message, uint32_t offset) const {
         fault->ok = false;
         fault->message = std::move(message);

@@ -193,6 +193,16 @@ TEST(FormatLayout, RefusesWhatCannotBeRead) {
         {"a)(\"", "unmatched ')'", 0, 1},
         // A bracket inside a string or comment is none.
         {"a(\")\") /* } */ b(1", "unclosed '('", 0, 16},
+        // The parser reads a declaration's type words a character at a time,
+        // a quote too: what the quote would hide from its view is no string
+        // to it, and a layout could move it.
+        {"!k(i)\n!a(i \"//\") k(1) k(2\n)", "a quote in a declaration's brackets", 1, 5},
+        {"!(s \"name\")", "a quote in a declaration's brackets", 0, 4},
+        {"!a(i (\"x\"))", "a quote in a declaration's brackets", 0, 6},
+        // In a directive's brackets a string is a string.
+        {"!INCLUDE(\"a.ini\") !include_if_int(1 == 1, \"b) x(", "unclosed string", 0, 42},
+        // The parser takes U+FFFF for the end of its text, in a comment too.
+        {"a() // \xEF\xBF\xBF b()", "U+FFFF, which the parser reads as the text's end", 0, 7},
         // Columns count UTF-16 units; a CR before the LF ends the line.
         {"é😀\r\n  x(", "unclosed '('", 1, 3},
     };

@@ -151,5 +151,31 @@ TEST(FormatEveryScript, MarkAndLineBreaksKept) {
     EXPECT_GE(variants, 3 * 30);
 }
 
+// The blocks of docs/formatting.md fenced "```cbl before" and "```cbl after".
+std::vector<std::string> DocBlocks(const std::string& doc, const std::string& info) {
+    std::vector<std::string> blocks;
+    const std::string open = "```" + info + "\n";
+    for (std::size_t at = doc.find(open); at != std::string::npos; at = doc.find(open, at)) {
+        at += open.size();
+        const std::size_t end = doc.find("\n```\n", at);
+        if (end == std::string::npos) break;
+        blocks.push_back(doc.substr(at, end + 1 - at));
+    }
+    return blocks;
+}
+
+TEST(FormatDoc, EveryBeforeLaysOutAsItsAfter) {
+    const std::string doc = ReadFile(FORMATTING_DOC_PATH);
+    const std::vector<std::string> before = DocBlocks(doc, "cbl before");
+    const std::vector<std::string> after = DocBlocks(doc, "cbl after");
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const CBLPARSE_FORMAT_RESULT laid = FormatScript(TextOf(before[i]));
+        ASSERT_TRUE(laid.ok) << laid.message;
+        EXPECT_EQ(EncodeScript(laid.text, ScriptEncoding::kUtf8), after[i]);
+    }
+}
+
 }  // namespace
 }  // namespace tool_test
