@@ -108,6 +108,7 @@ public:
             bool declaration;
         };
         std::vector<Open> open;
+        uint32_t open_declarations = 0;
         // Where a '!' statement stands between its '!' and its '('.
         enum class Directive { kNone, kAfterMark, kAfterName };
         Directive directive = Directive::kNone;
@@ -119,10 +120,8 @@ public:
                 }
             }
             if (token.kind == CBLPARSE_TOKEN::STRING) {
-                for (const Open& o : open) {
-                    if (o.declaration) {
-                        return Refuse(fault, "a quote in a declaration's brackets", token.begin);
-                    }
+                if (open_declarations) {
+                    return Refuse(fault, "a quote in a declaration's brackets", token.begin);
                 }
                 if (!IsClosedString(text_, token)) {
                     return Refuse(fault, "unclosed string", token.begin);
@@ -144,6 +143,7 @@ public:
                 directive = Directive::kAfterMark;
             } else if (c == '(' || c == '[' || c == '{') {
                 open.push_back({c, token.begin, c == '(' && before != Directive::kNone});
+                open_declarations += open.back().declaration;
             } else if (c == ')' || c == ']' || c == '}') {
                 if (open.empty()) return Refuse(fault, "unmatched " + Quoted(c), token.begin);
                 if (open.back().bracket != Opener(c)) {
@@ -152,6 +152,7 @@ public:
                                       " at " + Place(text_, open.back().offset),
                                   token.begin);
                 }
+                open_declarations -= open.back().declaration;
                 open.pop_back();
             }
         }

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -97,7 +99,14 @@ bool Writable(const std::string& path, std::string* why) {
 #endif
 }
 
-int WriteInPlace(const std::string& path, const std::string& bytes) {
+int WriteInPlace(const std::string& named, const std::string& bytes) {
+    // A link stays a link: the file it leads to is the one replaced.
+    std::error_code ec;
+    std::string path = named;
+    if (std::filesystem::is_symlink(named, ec)) {
+        const std::filesystem::path target = std::filesystem::canonical(named, ec);
+        if (!ec) path = target.string();
+    }
     std::string why;
     if (!Writable(path, &why)) {
         Complain("cannot write '" + path + "': " + why);

@@ -10,8 +10,9 @@
 //   in UTF-16 units) and nothing is written for it.
 // - Without --write or --check the one FILE's layout goes to standard
 //   output. --write puts each changed FILE's layout in its place, whole or
-//   not at all, with the permissions it had (tools/output_file.h), and
-//   leaves an unchanged one untouched. --check names each FILE that would
+//   not at all, with the permissions it had (tools/output_file.h), through
+//   a symbolic link into the file it leads to, and leaves an unchanged one
+//   untouched; a FILE that may not be written is not replaced. --check names each FILE that would
 //   change on standard output, one a line, and writes nothing.
 // - Every FILE is done, whatever happened to the ones before; the exit
 //   status is the highest of theirs (cblparse --help lists them).

@@ -139,6 +139,14 @@ TEST(CblparseFormat, WriteReplacesChangedFilesOnly) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"laid.ini", "raw.ini"}));
+
+    // A link stays a link; the file it leads to gets the layout.
+    const std::string target = dir.write("real/t.ini", kScript);
+    std::filesystem::create_symlink("real/t.ini", dir.path() + "/link.ini");
+    const ToolRun linked = RunTool({"--format", "--write", "link.ini"}, dir.path());
+    EXPECT_EQ(linked.status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() + "/link.ini"));
+    EXPECT_EQ(ReadFile(target), kLaid);
 }
 
 TEST(CblparseFormat, RefusesWhatCannotBeReadAndWritesNothing) {
