@@ -119,6 +119,7 @@ struct CBLPARSE_TEXT_RANGE {
 
 class CBLPARSE_SYNTAX_TREE {
 public:
+    // An empty text: its FILE node and nothing else.
     CBLPARSE_SYNTAX_TREE() = default;
 
     const std::string& FileName() const { return file_name_; }
@@ -161,7 +162,7 @@ private:
     std::string file_name_;
     CBLPARSE_TEXT text_;
     std::vector<CBLPARSE_SYNTAX_TOKEN> tokens_;
-    std::vector<CBLPARSE_SYNTAX_NODE> nodes_;
+    std::vector<CBLPARSE_SYNTAX_NODE> nodes_{CBLPARSE_SYNTAX_NODE()};  // the FILE node
     std::vector<uint32_t> line_starts_{0};
 };
 
@@ -213,12 +214,24 @@ struct CBLPARSE_ANALYSIS_OPTIONS {
     CBLPARSE_CALLBACKS callbacks;
 };
 
+// An include that named a file which cannot be read: the parse goes on
+// without it and says nothing (the game's rule), but a tool may.
+struct CBLPARSE_MISSING_INCLUDE {
+    uint32_t file = kNoSyntaxIndex;  // the including file's entry
+    std::string path;                // what was looked up
+    uint32_t begin = 0;              // the name in the including file's text
+    uint32_t end = 0;
+    CBLPARSE_TEXT_RANGE range;
+    bool taken = true;  // false under an include whose condition did not hold
+};
+
 struct CBLPARSE_ANALYSIS {
     // In the order the parse entered them: the top file first (none when it
     // could not be read).
     std::vector<CBLPARSE_ANALYZED_FILE> files;
     // Every report, in the order the parse gave them.
     std::vector<CBLPARSE_DIAGNOSTIC> diagnostics;
+    std::vector<CBLPARSE_MISSING_INCLUDE> missing;
     // How the game's parse of the file would end.
     CBLPARSE_OUTCOME outcome = CBLPARSE_OUTCOME::PARSED;
 };

@@ -19,10 +19,7 @@ CBLPARSE_TREE_BUILDER::CBLPARSE_TREE_BUILDER(const char* file_name, const wchar1
     LexTokens(tree_.text_.data(), length, tree_.tokens_);
     tree_.nodes_.reserve(length / 8 + 16);
     closed_.reserve(length / 8 + 16);
-    CBLPARSE_SYNTAX_NODE root;
-    root.kind = CBLPARSE_NODE::FILE;
-    root.end = length;
-    tree_.nodes_.push_back(root);
+    tree_.nodes_[0].end = length;  // the FILE node
     open_.push_back({0, kNoSyntaxIndex});
 }
 
@@ -50,6 +47,7 @@ void CBLPARSE_TREE_BUILDER::Open(CBLPARSE_NODE kind, CBLPARSE_TYPE type, uint32_
     }
     top.last_child = index;
     nodes.push_back(node);
+    if (kind == CBLPARSE_NODE::INCLUDE || kind == CBLPARSE_NODE::INCLUDE_IF) last_include_ = index;
     open_.push_back({index, kNoSyntaxIndex});
 }
 
@@ -65,14 +63,6 @@ void CBLPARSE_TREE_BUILDER::Close(uint32_t pos) {
     if (top.last_child != kNoSyntaxIndex) end = std::max(end, tree_.nodes_[top.last_child].end);
     node.end = end;
     closed_.push_back(top.node);
-}
-
-uint32_t CBLPARSE_TREE_BUILDER::OpenInclude() const {
-    for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
-        const CBLPARSE_NODE kind = tree_.nodes_[it->node].kind;
-        if (kind == CBLPARSE_NODE::INCLUDE || kind == CBLPARSE_NODE::INCLUDE_IF) return it->node;
-    }
-    return kNoSyntaxIndex;
 }
 
 // Both the begins (in node order) and the ends (in closing order) come
@@ -182,7 +172,7 @@ std::vector<CBLPARSE_INCLUDE_SITE> CBLPARSE_SYNTAX_OBSERVER::ChainOf(const CBLPa
         site.file_name = p->file_name;
         if (Entered* entered = Find(*p)) {
             site.file = entered->file;
-            site.node = entered->builder.OpenInclude();
+            site.node = entered->builder.LastInclude();
         }
         chain.push_back(std::move(site));
     }
@@ -245,6 +235,19 @@ void CBLPARSE_SYNTAX_OBSERVER::Report(const CBLParse& origin, CBLPARSE_SEVERITY 
     report_pos_.push_back(origin.pos);
 }
 
+void CBLPARSE_SYNTAX_OBSERVER::MissingFile(const CBLParse& includer, const char* path,
+                                           uint32_t name_begin, uint32_t name_end) {
+    const Entered* entered = Find(includer);
+    if (!entered) return;
+    CBLPARSE_MISSING_INCLUDE m;
+    m.file = entered->file;
+    m.path = path ? path : "";
+    m.begin = name_begin;
+    m.end = name_end;
+    m.taken = analysis_.files[entered->file].taken;
+    analysis_.missing.push_back(std::move(m));
+}
+
 namespace {
 
 // The unit range a report at `pos` is about (see tree_builder.h).
@@ -271,6 +274,12 @@ void CBLPARSE_SYNTAX_OBSERVER::ResolvePlaces() {
         }
     };
     for (CBLPARSE_ANALYZED_FILE& file : files) resolve_chain(file.chain);
+    for (CBLPARSE_MISSING_INCLUDE& m : analysis_.missing) {
+        const CBLPARSE_SYNTAX_TREE& tree = files[m.file].tree;
+        m.end = std::min(m.end, tree.Length());
+        m.begin = std::min(m.begin, m.end);
+        m.range = tree.RangeOf(m.begin, m.end);
+    }
     for (std::size_t i = 0; i < analysis_.diagnostics.size(); ++i) {
         CBLPARSE_DIAGNOSTIC& d = analysis_.diagnostics[i];
         resolve_chain(d.chain);

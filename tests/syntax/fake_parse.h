@@ -55,6 +55,7 @@ public:
         observer_.Report(p, severity, message);
     }
     CBLPARSE_ANALYSIS Finish() { return observer_.Finish(); }
+    CBLPARSE_SYNTAX_OBSERVER& observer() { return observer_; }
 
 private:
     struct Script {

@@ -134,7 +134,8 @@ TEST(SyntaxObserver, ReportsUnderAnUntakenIncludeAreMarkedSo) {
     FakeParse parse;
     CBLParse& top = parse.File("game.ini");
     CBLParse& low = parse.File("low.ini", &top);
-    parse.Enter(top, "«j!include_if_int(«l1» < «l0», «l^s\"low.ini\"»¦)»\nz(");
+    // The directive's node closes before its file is read.
+    parse.Enter(top, "«j!include_if_int(«l1» < «l0», «l^s\"low.ini\"»)»¦\nz(");
     parse.Enter(low, "Shadows(512", false);
     parse.Report(low, 13, "closing bracket expected");
     parse.Leave(low);
@@ -159,6 +160,30 @@ TEST(SyntaxObserver, AFileWhoseTextNeverLoadedReportsOnItsIncludersChain) {
     EXPECT_EQ(Render(parse.Finish()),
               "./long.ini#- 0:0-0:0 error text limit (1073741823) exceeded <game.ini#0 0:0-0:20>\n"
               "game.ini#0 0:9-0:19 error cannot include file './long.ini'\n");
+}
+
+TEST(SyntaxObserver, MissingIncludesAreRecordedWithTheNamesPlace) {
+    FakeParse parse;
+    CBLParse& top = parse.File("game.ini");
+    CBLParse& off = parse.File("off.ini", &top);
+    parse.Enter(top,
+                "x()\n«i!include(«l^s\"gone.ini\"»¦)»\n«j!include_if_int(«l1» == «l2», "
+                "«l^s\"off.ini\"»¦)»");
+    parse.observer().MissingFile(top, "./gone.ini", 13, 23);
+    parse.Play(top);
+    parse.Enter(off, "!include(\"far.ini\")", false);
+    parse.observer().MissingFile(off, "far.ini", 9, 99);  // a bound past the text is cut
+    parse.Leave(off);
+    parse.Leave(top);
+    const CBLPARSE_ANALYSIS a = parse.Finish();
+    ASSERT_EQ(a.missing.size(), 2u);
+    EXPECT_EQ(a.missing[0].path, "./gone.ini");
+    EXPECT_EQ(a.missing[0].file, 0u);
+    EXPECT_EQ(Place(a.missing[0].range), "1:9-1:19");
+    EXPECT_TRUE(a.missing[0].taken);
+    EXPECT_EQ(a.missing[1].file, 1u);
+    EXPECT_EQ(Place(a.missing[1].range), "0:9-0:19");
+    EXPECT_FALSE(a.missing[1].taken);
 }
 
 TEST(SyntaxObserver, FilesStillEnteredAtTheEndAreFinishedAsTheyStand) {
