@@ -68,6 +68,16 @@ done
 # The reference's examples, read as the doc-example tests read them.
 "$build/fuzz/fuzz_doc_seeds" docs/script-language.md "$seeds/parse/doc"
 
+# The format target lays out one file at a time: each script above alone, and
+# the reference's examples.
+mkdir -p "$seeds/format"
+n=0
+while read -r f; do
+    n=$((n + 1))
+    cp "$f" "$seeds/format/file$n"
+done < <(find sample tests/tools/fixtures -name '*.ini' | sort)
+cp "$seeds/parse/doc"* "$seeds/format/"
+
 # ---- replay, then fuzz ----
 
 status=0

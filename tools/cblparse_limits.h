@@ -84,3 +84,8 @@ constexpr std::size_t kBlockRunSlots = std::size_t(1) << 16;
 // the C library's 4 KiB buffer writes in some 5 000 calls; 256 KiB takes 80,
 // for 64 more pages than the C library's own buffer.
 constexpr std::size_t kOutputBufferBytes = std::size_t(256) << 10;
+
+// Largest script --format reads: the file system's bound on a script file
+// (256 MiB), so every script the game can read can be laid out, and no
+// larger file is taken in whole.
+constexpr std::size_t kMaxFormatBytes = std::size_t(256) << 20;

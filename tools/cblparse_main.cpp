@@ -22,6 +22,7 @@
 #include "tools/cblparse_options.h"
 #include "tools/dump_file.h"
 #include "tools/folder_check.h"
+#include "tools/format_command.h"
 #include "tools/json_printer.h"
 #include "tools/output_file.h"
 #include "tools/process_heap.h"
@@ -131,6 +132,7 @@ std::uintmax_t ScriptBytes(const Options& options) {
 
 int Run(Options& options) {
     if (options.read_binary) return RunDump(options);
+    if (options.format) return RunFormat(options);
     if (!IsFolder(options.root)) {
         Complain("--root '" + options.root + "' is not a folder");
         return kExitUsage;

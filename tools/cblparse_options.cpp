@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cblparse/api_limits.h"
 #include "support/ascii.h"
 
 namespace {
@@ -146,17 +147,57 @@ bool CheckNewModes(const Options& options, std::string* problem) {
     return false;
 }
 
+// --indent's N: blanks per level, 0 to kMaxFormatIndent.
+bool ReadIndent(const std::string& text, uint32_t* out) {
+    if (text.empty() || text.size() > 2) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    const unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
+    if (value > kMaxFormatIndent) return false;
+    *out = uint32_t(value);
+    return true;
+}
+
+// The rules of --format, given it: its own options, its FILEs, and none of
+// the options of a parse or a dump (`other`, the first of them given).
+bool CheckFormat(const std::vector<std::string>& files, const std::string& other, Options* options,
+                 std::string* problem) {
+    if (!other.empty()) {
+        *problem = other + " does not apply to --format";
+    } else if (options->format_write && options->format_check) {
+        *problem = "--write and --check exclude each other";
+    } else if (files.empty()) {
+        *problem = "no FILE given";
+    } else if (files.size() > 1 && !options->format_write && !options->format_check) {
+        *problem = "--format prints one FILE; --write and --check take several";
+    } else {
+        options->files = files;
+        options->file = files[0];
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv, Options* options,
                              std::string* problem) {
     std::vector<std::string> files;
     bool options_done = false;
+    // The first option of a parse or a dump, and the first of --format's own.
+    std::string not_format;
+    std::string format_only;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
             files.push_back(arg);
             continue;
+        }
+        const bool format_option = arg == "--write" || arg == "--check" || arg == "--indent";
+        if (format_option && format_only.empty()) format_only = arg;
+        if (!format_option && arg != "--" && arg != "--format" && not_format.empty()) {
+            not_format = arg;
         }
         if (arg == "--") {
             options_done = true;
@@ -171,6 +212,22 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, Options* options
             options->json = true;
         } else if (arg == "--read-binary") {
             options->read_binary = true;
+        } else if (arg == "--format") {
+            options->format = true;
+        } else if (arg == "--write") {
+            options->format_write = true;
+        } else if (arg == "--check") {
+            options->format_check = true;
+        } else if (arg == "--indent") {
+            if (i + 1 >= argc) {
+                *problem = arg + " needs an argument";
+                return CommandLine::kUsageError;
+            }
+            if (!ReadIndent(argv[++i], &options->indent)) {
+                *problem = "--indent expects a number from 0 to " +
+                           std::to_string(kMaxFormatIndent) + ", not '" + argv[i] + "'";
+                return CommandLine::kUsageError;
+            }
         } else if (arg == "--root" || arg == "-o" || IsVariableOption(arg)) {
             if (arg != "-o") NoteScriptOption(arg, options);
             if (i + 1 >= argc) {
@@ -199,6 +256,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, Options* options
             return CommandLine::kUsageError;
         }
     }
+    if (options->format) {
+        return CheckFormat(files, not_format, options, problem) ? CommandLine::kRun
+                                                                : CommandLine::kUsageError;
+    }
+    if (!format_only.empty()) {
+        *problem = format_only + " only goes with --format";
+        return CommandLine::kUsageError;
+    }
     if (files.size() != 1) {
         *problem = files.empty() ? "no FILE given" : "more than one FILE given";
         return CommandLine::kUsageError;
@@ -214,11 +279,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, Options* options
 const char* HelpText() {
     return R"(Usage: cblparse [OPTIONS] FILE
        cblparse --read-binary [--print | --json] [-o OUT] FILE
+       cblparse --format [--write | --check] [--indent N] FILE...
 
 Parses the CBLParse script FILE with every file it includes, as the game does
 with its configuration file, and prints or writes the resulting keyword tree.
 With --read-binary, FILE is a tree in the binary form instead (as -o writes
 it), which is read back and printed or written again.
+With --format, FILE is a script read from disk as named and laid out in the
+one canonical form (docs/formatting.md); no parse runs, nothing is included.
 
 Options:
   --root DIR           mount DIR as the only data source (default: the current
@@ -242,6 +310,14 @@ Options:
                        -o FILE, both happen); excludes --print
   --read-binary        FILE is a binary dump, read from disk as named; --root,
                        --debug and the variable options do not apply to it
+  --format             print FILE laid out in the canonical form
+  --write              with --format: put each FILE's layout in its place
+                       instead (whole or not at all); an unchanged FILE is
+                       not touched
+  --check              with --format: name each FILE whose layout differs,
+                       one a line on standard output, and change nothing
+  --indent N           with --format: blanks per block level, 0 to 16
+                       (default 4)
   -h, --help           show this text
   --                   ends the options
 
@@ -287,5 +363,13 @@ Exit status:
      device too): "cblparse: 'FILE' is too big for a binary dump: ...".
   2  usage error, or FILE cannot be read.
   3  OUT cannot be opened or written.
+
+With --format: 0 when every FILE was laid out (with --check: none would
+change); 1 when the syntax of a FILE cannot be read (an unclosed string,
+block comment or bracket, an unmatched bracket: "FILE:LINE:COL: error: ...")
+or it is not valid in its encoding, nothing being written for it, and with
+--check when some FILE would change; 2 for a usage error or a FILE that cannot
+be read; 3 when a FILE cannot be written. With several FILEs, each is done
+and the status is the highest of theirs.
 )";
 }

@@ -12,9 +12,15 @@
 // - With --read-binary, FILE is a binary dump read from disk as named; the
 //   options that only mean something for a script (--root, --debug and the
 //   variables) are usage errors.
+// - With --format, the FILEs are scripts read from disk as named and laid out
+//   (tools/format_command.h): one FILE, or any number with --write or
+//   --check (which exclude each other); --indent N only goes with it, and the
+//   options of a parse or a dump do not.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/variables.h"
 
@@ -31,6 +37,12 @@ struct Options {
     bool has_output = false;
     std::string output;  // -o OUT; "-" is standard output
     VariableTable variables;
+    // --format given, with its FILEs (`file` is then the first).
+    bool format = false;
+    bool format_write = false;  // --write
+    bool format_check = false;  // --check
+    uint32_t indent = 4;        // --indent N
+    std::vector<std::string> files;
 };
 
 enum class CommandLine { kRun, kHelp, kUsageError };

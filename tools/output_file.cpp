@@ -66,13 +66,16 @@ OutputFile::~OutputFile() {
     Abandon();
 }
 
-bool OutputFile::Open(const std::string& name, std::string* why) {
+bool OutputFile::Open(const std::string& name, std::string* why, bool keep_permissions) {
     name_ = name;
     std::error_code ec;
     const auto status = std::filesystem::status(name, ec);
     // What cannot be replaced is written in place.
     const bool replaceable =
         !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
+    permissions_ = keep_permissions && std::filesystem::is_regular_file(status)
+                       ? status.permissions()
+                       : std::filesystem::perms::unknown;
     temporary_ = replaceable ? name + ".part-" + std::to_string(ProcessId()) : std::string();
     if (!temporary_.empty()) WatchSignals(temporary_);
     stream_ = std::fopen(temporary_.empty() ? name.c_str() : temporary_.c_str(), "wb");
@@ -98,9 +101,12 @@ bool OutputFile::Commit(std::string* why) {
     }
     stream_ = nullptr;
     if (ok && !temporary_.empty()) {
-        // Replaces the target in one step (on Windows too).
         std::error_code ec;
-        std::filesystem::rename(temporary_, name_, ec);
+        if (permissions_ != std::filesystem::perms::unknown) {
+            std::filesystem::permissions(temporary_, permissions_, ec);
+        }
+        // Replaces the target in one step (on Windows too).
+        if (!ec) std::filesystem::rename(temporary_, name_, ec);
         if (ec) {
             ok = false;
             reason = ec.message();

@@ -10,11 +10,15 @@
 // - While a temporary file is open, SIGINT, SIGTERM and SIGHUP remove it and
 //   then end the process as the signal would have (POSIX). A write beyond the
 //   file-size limit is a write error (SIGXFSZ is ignored), not a kill.
+// - With `keep_permissions`, the file put in NAME's place gets the
+//   permissions NAME had (a script rewritten in place stays as readable and
+//   writable as it was); without, those a new file gets.
 // - Messages are the tool's: "cannot open 'NAME': ..." and "cannot write
 //   'NAME': ...", naming NAME, never the temporary file.
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -28,7 +32,7 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Opens NAME for writing; false with the message in `why`.
-    bool Open(const std::string& name, std::string* why);
+    bool Open(const std::string& name, std::string* why, bool keep_permissions = false);
     FILE* stream() const { return stream_; }
     // Flushes and closes the stream and puts the file in NAME's place; false
     // with the message in `why` (the temporary file is then removed).
@@ -42,4 +46,6 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::string name_;
     std::string temporary_;  // empty when written in place
+    // The permissions NAME had, to give the file put in its place.
+    std::filesystem::perms permissions_ = std::filesystem::perms::unknown;
 };
