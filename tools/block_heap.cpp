@@ -159,22 +159,9 @@ char* TakeRun() {
     return run;
 }
 
-// The parser's allocator over the heap (BlockHeapAllocator).
-void* AllocateForParse(void*, std::size_t bytes) {
-    if (bytes - 1 < kMaxSmallBlock) {
-        if (void* block = block_heap_alloc(bytes)) return block;
-    }
-    return std::malloc(bytes);
-}
-
-void ReleaseForParse(void*, void* block) {
-    if (!block_heap_free(block)) std::free(block);
-}
-
-}  // namespace
-
-void* block_heap_alloc(std::size_t bytes) {
-    CheckThread();
+// The common paths, inlined into both the heap's own functions and the
+// parser's allocator, so that a parse's block costs one call.
+[[gnu::always_inline]] inline void* AllocSmall(std::size_t bytes) {
     const std::size_t class_index = ClassOf(bytes);
     SizeClass& size_class = classes[class_index];
     if (FreeBlock* block = size_class.free) {
@@ -192,14 +179,7 @@ void* block_heap_alloc(std::size_t bytes) {
     return block;
 }
 
-std::size_t block_heap_size(const void* block) {
-    CheckThread();
-    const std::uintptr_t entry = RunOf(block);
-    return entry ? SizeOf((entry & kRunMask) - 1) : 0;
-}
-
-bool block_heap_free(void* block) {
-    CheckThread();
+[[gnu::always_inline]] inline bool FreeSmall(void* block) {
     const std::uintptr_t entry = RunOf(block);
     if (!entry) return false;
     if (!IsHandedOut(block)) {
@@ -214,6 +194,38 @@ bool block_heap_free(void* block) {
     size_class.free = freed;
     Poison(freed, SizeOf(class_index));
     return true;
+}
+
+// The parser's allocator over the heap (BlockHeapAllocator).
+void* AllocateForParse(void*, std::size_t bytes) {
+    CheckThread();
+    if (bytes - 1 < kMaxSmallBlock) {
+        if (void* block = AllocSmall(bytes)) return block;
+    }
+    return std::malloc(bytes);
+}
+
+void ReleaseForParse(void*, void* block) {
+    CheckThread();
+    if (!FreeSmall(block)) std::free(block);
+}
+
+}  // namespace
+
+void* block_heap_alloc(std::size_t bytes) {
+    CheckThread();
+    return AllocSmall(bytes);
+}
+
+std::size_t block_heap_size(const void* block) {
+    CheckThread();
+    const std::uintptr_t entry = RunOf(block);
+    return entry ? SizeOf((entry & kRunMask) - 1) : 0;
+}
+
+bool block_heap_free(void* block) {
+    CheckThread();
+    return FreeSmall(block);
 }
 
 CBLPARSE_ALLOCATOR BlockHeapAllocator() {
