@@ -12,8 +12,10 @@
 // - A parameter owns its `name` and, for strings, `value` and `wvalue`; it does
 //   not own its successor. Parameter chains are freed element by element by the
 //   node that holds them.
-// - Objects and texts live on the C heap. `new` on these classes yields null when
-//   memory runs out (no exceptions); `delete` gives the block back with free().
+// - Objects and texts come from the parse's allocator (SetParseAllocator below;
+//   the C heap unless the program installs its own). `new` on these classes
+//   yields null when memory runs out (no exceptions); `delete` gives the block
+//   back to that allocator, and so does every destructor for the texts it owns.
 // - Sibling lists are deleted, copied and dumped by loops; recursion follows only
 //   block nesting and parameter chains.
 #pragma once
@@ -34,10 +36,57 @@ enum CBLPARSE_TYPE : int32_t {
     VEC4 = 4,
 };
 
-// Allocation from the C heap for every tree object; null on exhaustion.
+// ---- Where the parse's memory comes from. ----
+//
+// Every block of a parser, of the tree and of its texts comes from the
+// allocator in place and goes back to it: the tree objects (their `new` and
+// `delete`), the texts they own (`name`, `value`, `wvalue`), the parser's copy
+// of the script and its work buffers, the name indexes, the blocks ReadBinary
+// and the copies make. A program may install its own once, before it parses
+// anything, and keep it for the rest of its run; by default the blocks come
+// from the C heap (malloc and free). What the file system and the launcher
+// allocate for themselves stays on the C heap.
+//
+// Contract of the two functions:
+// - allocate(context, bytes), bytes > 0: a block of at least `bytes` bytes, or
+//   null when none can be had (the parse then fails as out of memory, or a
+//   copy ends early, as for the C heap). Aligned to 16 when `bytes` is a
+//   multiple of 16, and to at least kParseBlockAlignment otherwise: every block
+//   holds one kind of record or unit that fills it exactly, and a type that
+//   needs 16 has a size that is a multiple of 16 (malloc's blocks qualify).
+// - release(context, block): takes back a block that allocate gave; never
+//   called with null. Nothing is ever grown in place: there is no reallocate.
+// - Called from whichever thread parses, builds, copies or deletes trees; an
+//   allocator for a program that does so from more than one thread at a time
+//   must take care of that itself.
+struct CBLPARSE_ALLOCATOR {
+    void* (*allocate)(void* context, std::size_t bytes) = nullptr;
+    void (*release)(void* context, void* block) = nullptr;
+    void* context = nullptr;
+};
+
+// The least alignment a block of the parse's allocator must have (see above).
+constexpr std::size_t kParseBlockAlignment = 8;
+
+// Installs `allocator` for every parse, tree and copy from now on; true. False,
+// with nothing changed, once the first block has been asked for or the first
+// parser constructed (blocks already made must go back where they came from),
+// or when either function is null. Safe to call from any thread.
+bool SetParseAllocator(const CBLPARSE_ALLOCATOR& allocator);
+// A block from the allocator in place (null when none can be had), and its
+// way back (null is nothing): for a program that puts texts of its own into a
+// tree (a parameter's `name`, a string's texts), which the tree's destructors
+// then release. The first ParseAllocate counts as a block asked for.
+void* ParseAllocate(std::size_t bytes);
+void ParseRelease(void* block);
+
+// Allocation from the parse's allocator for every tree object; null on
+// exhaustion. A class whose alignment goes beyond what `new` gives by default
+// cannot be allocated here: it does not compile.
 struct CBLPARSE_HEAP_OBJECT {
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* block) noexcept;
+    static void* operator new(std::size_t size, std::align_val_t alignment) = delete;
 };
 
 // Base of the parameter family; a bare CBLPARSE_PARAM is a declaration's slot.

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "parser/binary_format.h"
+#include "parser/parse_heap.h"
 #include "parser/parser_limits.h"
-#include "support/heap.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ public:
         *out = nullptr;
         if (!Text(&bytes, &n, max)) return false;
         if (n == 0) return true;
-        auto* block = static_cast<char*>(heap_alloc(n + 1));
+        auto* block = parse_alloc_array<char>(n + 1);
         if (!block) return Fail("out of memory");
         std::memcpy(block, bytes, n);
         block[n] = 0;
@@ -97,7 +97,7 @@ CBLPARSE_PARAM* ReadParam(Reader& in, int32_t type) {
             // holds none, and which writes back the same bytes.
             p = new CBLPARSE_STRING(nullptr, text ? text : "");
             const bool lost = p && !static_cast<CBLPARSE_STRING*>(p)->value;
-            heap_free(text);
+            parse_free(text);
             if (lost) {
                 delete p;
                 p = nullptr;

@@ -29,9 +29,9 @@
 #include <cstring>
 
 #include "imports/filesystem_api.h"
+#include "parser/parse_heap.h"
 #include "parser/script_parser.h"
 #include "support/ascii.h"
-#include "support/heap.h"
 #include "support/string_base.h"
 
 namespace {
@@ -81,6 +81,7 @@ uint32_t g_text_piece_units = uint32_t(kTextPieceUnits);
 CBLParse::CBLParse(const char* name, bool debug_flag, void* user_varlist,
                    const CBLPARSE_OVERLAY* text_overlay)
     : debug(debug_flag), varlist(user_varlist), overlay(text_overlay) {
+    parse_heap_seal();     // the allocator stays as it is from the first parser on
     if (name) Load(name);  // without a name, nothing to load: an empty parser
 }
 
@@ -138,8 +139,8 @@ bool CBLParse::StoreText(const wchar16* loaded, std::size_t length) {
     const uint32_t with_line_end = uint32_t(length) + 2;
     piece_units = g_text_piece_units ? g_text_piece_units : 1;
     const uint32_t count = (with_line_end - 1) / piece_units + 1;
-    scratch = static_cast<wchar16*>(heap_alloc(std::size_t(with_line_end) * sizeof(wchar16)));
-    pieces = static_cast<wchar16**>(heap_alloc(std::size_t(count) * sizeof(wchar16*)));
+    scratch = parse_alloc_array<wchar16>(with_line_end);
+    pieces = parse_alloc_array<wchar16*>(count);
     if (!scratch || !pieces) return false;
     // piece_count counts the pieces made so far, which DropText frees.
     for (uint32_t k = 0; k < count; ++k) {
@@ -149,8 +150,7 @@ bool CBLParse::StoreText(const wchar16* loaded, std::size_t length) {
         const std::size_t behind = UnitsBehind(k, piece_units);
         // The units behind are copied in when the reader gets here, from the
         // piece before, which is whole until then.
-        wchar16* const block =
-            static_cast<wchar16*>(heap_alloc((behind + own + 1) * sizeof(wchar16)));
+        wchar16* const block = parse_alloc_array<wchar16>(behind + own + 1);
         if (!block) return false;
         pieces[piece_count++] = block;
         CopyTextUnits(loaded, length, start, own, block + behind);
@@ -163,9 +163,9 @@ bool CBLParse::StoreText(const wchar16* loaded, std::size_t length) {
 }
 
 void CBLParse::DropText() {
-    for (uint32_t k = 0; k < piece_count; ++k) heap_free(pieces[k]);
-    heap_free(pieces);
-    heap_free(scratch);
+    for (uint32_t k = 0; k < piece_count; ++k) parse_free(pieces[k]);
+    parse_free(pieces);
+    parse_free(scratch);
     pieces = nullptr;
     text = scratch = nullptr;
     piece_count = piece = base = limit = 0;
@@ -178,7 +178,7 @@ bool CBLParse::NextPiece() {
         wchar16* const next = pieces[piece + 1];
         const uint32_t behind = UnitsBehind(piece + 1, piece_units);
         std::memcpy(next, text + (limit - behind - base), behind * sizeof(wchar16));
-        heap_free(text);
+        parse_free(text);
         pieces[piece] = nullptr;
         ++piece;
         text = next;

@@ -29,9 +29,9 @@
 
 #include "imports/filesystem_api.h"
 #include "imports/memdump_api.h"
+#include "parser/parse_heap.h"
 #include "parser/script_parser.h"
 #include "support/code_page.h"
-#include "support/heap.h"
 #include "support/string_base.h"
 
 namespace {
@@ -42,12 +42,14 @@ void LogPiece(const char* piece) {
     if (level) _CLog(kChannelERRR, level, "%s", piece);
 }
 
-// The excerpt in the ANSI code page, at most kReportBufferSize - 1 bytes. A line
+// The excerpt in the ANSI code page, at most kReportBufferSize - 1 bytes, in a
+// block of the parse's allocator; null for an empty excerpt or when no block
+// can be had (the report then shows none). A line
 // that converts to more is cut to the longest prefix that fits, without
 // splitting a surrogate pair. line[count] must be readable (the parser's text
 // ends in a NUL), so that a cut can tell a split pair from a line that really
 // ends in an unpaired high surrogate, which converts like any other character.
-string_base ConvertExcerpt(const wchar16* line, std::size_t count) {
+char* ConvertExcerpt(const wchar16* line, std::size_t count) {
     constexpr std::size_t kRoom = kReportBufferSize - 1;
     if (count > kRoom) count = kRoom;  // every unit gives at least one byte
     if (utf16_to_ansi(line, count, nullptr, 0) > kRoom) {
@@ -66,7 +68,11 @@ string_base ConvertExcerpt(const wchar16* line, std::size_t count) {
         line[count] >= 0xDC00 && line[count] <= 0xDFFF) {
         --count;
     }
-    return wide_to_ansi_n(line, count);
+    const std::size_t bytes = utf16_to_ansi(line, count, nullptr, 0);
+    if (bytes == 0) return nullptr;
+    char* excerpt = parse_alloc_array<char>(bytes + 1);
+    if (excerpt) excerpt[utf16_to_ansi(line, count, excerpt, bytes)] = 0;
+    return excerpt;
 }
 
 // Files the problem with the collector (when there is one).
@@ -83,13 +89,13 @@ void FileProblem(const char* file_name, int line, const char* excerpt, const cha
 
     const std::size_t excerpt_length = std::strlen(excerpt);
     const std::size_t message_length = std::strlen(message);
-    char* problem = static_cast<char*>(heap_alloc(excerpt_length + 2 + message_length + 1));
+    char* problem = parse_alloc_array<char>(excerpt_length + 2 + message_length + 1);
     if (!problem) return;  // out of memory: no problem text to file
     std::memcpy(problem, excerpt, excerpt_length);
     std::memcpy(problem + excerpt_length, ": ", 2);
     std::memcpy(problem + excerpt_length + 2, message, message_length + 1);
     collector->AddProblem(group, 0, location, problem);
-    heap_free(problem);
+    parse_free(problem);
 }
 
 }  // namespace
@@ -141,21 +147,20 @@ void CBLParse::ReportErrorV(const char* format, va_list args) {
     // the current piece.
     wchar16* gathered = nullptr;
     if (end > limit) {
-        gathered =
-            static_cast<wchar16*>(heap_alloc((std::size_t(end - start) + 1) * sizeof(wchar16)));
+        gathered = parse_alloc_array<wchar16>(std::size_t(end - start) + 1);
         if (gathered) {
             for (uint32_t i = start; i <= end; ++i) gathered[i - start] = UnitAt(i);
         } else {
             end = limit;
         }
     }
-    string_base excerpt = ConvertExcerpt(gathered ? gathered : text + (start - base), end - start);
-    heap_free(gathered);
+    char* excerpt = ConvertExcerpt(gathered ? gathered : text + (start - base), end - start);
+    parse_free(gathered);
 
-    FileProblem(file_name, line, excerpt.c_str(), message);
+    FileProblem(file_name, line, excerpt ? excerpt : "", message);
 
-    LogPiece(excerpt.c_str());
-    string_free(excerpt);
+    LogPiece(excerpt ? excerpt : "");
+    parse_free(excerpt);
     level = _CLFilter(kChannelERRR);
     if (level) _CLog(kChannelERRR, level, "\n");
 }

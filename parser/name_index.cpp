@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstring>
 
+#include "parser/parse_heap.h"
 #include "parser/parser_limits.h"
 #include "support/ascii.h"
-#include "support/heap.h"
+
+static_assert(alignof(CBLPARSE_NAME_INDEX) <= kParseBlockAlignment);
 
 namespace {
 
@@ -46,8 +48,8 @@ const CBLPARSE_KEYWORD* WalkChain(const CBLPARSE_KEYWORD* chain, const char* nam
 }  // namespace
 
 CBLPARSE_NAME_INDEX::~CBLPARSE_NAME_INDEX() {
-    heap_free(slots_);
-    heap_free(shadowed_);
+    parse_free(slots_);
+    parse_free(shadowed_);
 }
 
 uint32_t CBLPARSE_NAME_INDEX::SlotOf(const char* name, uint32_t hash) const {
@@ -69,7 +71,7 @@ bool CBLPARSE_NAME_INDEX::Grow() {
     const uint32_t old_slots = slots_ ? mask_ + 1 : 0;
     if (old_slots > kNameIndexMaxSlots / 2) return false;
     const uint32_t new_slots = old_slots ? old_slots * 2 : uint32_t(kNameIndexFirstSlots);
-    Slot* fresh = static_cast<Slot*>(heap_alloc(std::size_t(new_slots) * sizeof(Slot)));
+    Slot* fresh = parse_alloc_array<Slot>(new_slots);
     if (!fresh) return false;
     std::memset(fresh, 0, std::size_t(new_slots) * sizeof(Slot));
     Slot* old = slots_;
@@ -81,7 +83,7 @@ bool CBLPARSE_NAME_INDEX::Grow() {
         while (slots_[j].node) j = (j + 1) & mask_;
         slots_[j] = old[i];
     }
-    heap_free(old);
+    parse_free(old);
     return true;
 }
 
@@ -129,14 +131,13 @@ void CBLPARSE_NAME_INDEX::Push(const CBLPARSE_KEYWORD* node) {
             broken_ = true;
             return;
         }
-        auto** grown = static_cast<const CBLPARSE_KEYWORD**>(
-            heap_alloc(capacity * sizeof(const CBLPARSE_KEYWORD*)));
+        auto** grown = parse_alloc_array<const CBLPARSE_KEYWORD*>(capacity);
         if (!grown) {
             broken_ = true;
             return;
         }
         if (pushed_) std::memcpy(grown, shadowed_, pushed_ * sizeof(const CBLPARSE_KEYWORD*));
-        heap_free(shadowed_);
+        parse_free(shadowed_);
         shadowed_ = grown;
         shadowed_capacity_ = capacity;
     }

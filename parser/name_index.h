@@ -13,7 +13,7 @@
 // - Bind puts a new head into the index; Push does the same and remembers the
 //   node it shadows, so that Pop, for the head going away, brings that one
 //   back. Pops come in the reverse order of the pushes, as blocks end.
-// - Memory comes from the C heap. When it runs out the index says so
+// - Memory comes from the parse's allocator. When it runs out the index says so
 //   (`Covers` turns false for good) and the caller walks its chain instead:
 //   the same answers, only slower.
 #pragma once

@@ -3,6 +3,9 @@
 #include "imports/filesystem_api.h"
 #include "parser/script_parser.h"
 
+// A parser comes from the parse's allocator like the tree (cblparse.h).
+static_assert(alignof(CBLParse) <= kParseBlockAlignment);
+
 CBLPARSE_KEYWORD* ParseScriptFileWithOptions(const char* file_name,
                                              const CBLPARSE_PARSE_OPTIONS& options,
                                              CBLPARSE_OUTCOME* outcome) {

@@ -4,27 +4,34 @@
 
 #include <cstring>
 
+#include "parser/parse_heap.h"
 #include "support/code_page.h"
-#include "support/heap.h"
-#include "support/string_base.h"
+
+// Every record fits every block of the parse's allocator (cblparse.h).
+static_assert(alignof(CBLPARSE_KEYWORD) <= kParseBlockAlignment &&
+              alignof(CBLPARSE_INT) <= kParseBlockAlignment &&
+              alignof(CBLPARSE_FLOAT) <= kParseBlockAlignment &&
+              alignof(CBLPARSE_STRING) <= kParseBlockAlignment &&
+              alignof(CBLPARSE_VEC3) <= kParseBlockAlignment &&
+              alignof(CBLPARSE_VEC4) <= kParseBlockAlignment);
 
 void* CBLPARSE_HEAP_OBJECT::operator new(std::size_t size) noexcept {
-    return heap_alloc(size);
+    return parse_alloc(size);
 }
 void CBLPARSE_HEAP_OBJECT::operator delete(void* block) noexcept {
-    heap_free(block);
+    parse_free(block);
 }
 
 // ---- parameters ----
 
 CBLPARSE_PARAM::CBLPARSE_PARAM(CBLPARSE_TYPE type_code, const char* name_text, char member_code)
-    : type(type_code), name(str_dup(name_text)), member(member_code) {}
+    : type(type_code), name(parse_str_dup(name_text)), member(member_code) {}
 
 CBLPARSE_PARAM::CBLPARSE_PARAM(const CBLPARSE_PARAM& source, int)
-    : type(source.type), name(str_dup(source.name)), member(0) {}
+    : type(source.type), name(parse_str_dup(source.name)), member(0) {}
 
 CBLPARSE_PARAM::~CBLPARSE_PARAM() {
-    if (name) heap_free(name);  // most values have none: spare the call
+    if (name) parse_free(name);  // most values have none: spare the call
     name = nullptr;
 }
 
@@ -113,8 +120,8 @@ void CBLPARSE_STRING::SetFromNarrow(const char* text) {
     for (; text[bytes]; ++bytes) seen |= static_cast<unsigned char>(text[bytes]);
     const bool ascii = seen < 0x80;
     const std::size_t units = ascii ? bytes : ansi_to_utf16(text, bytes, nullptr, 0);
-    value = static_cast<char*>(heap_alloc(bytes + 1));
-    wvalue = static_cast<wchar16*>(heap_alloc((units + 1) * sizeof(wchar16)));
+    value = parse_alloc_array<char>(bytes + 1);
+    wvalue = parse_alloc_array<wchar16>(units + 1);
     if (!value || !wvalue) {
         DropTexts();
         return;
@@ -140,8 +147,8 @@ CBLPARSE_STRING::CBLPARSE_STRING(const wchar16* text) : CBLPARSE_PARAM(STRING, n
     for (; text[units]; ++units) seen |= text[units];
     const bool ascii = seen < 0x80;
     const std::size_t bytes = ascii ? units : utf16_to_ansi(text, units, nullptr, 0);
-    value = static_cast<char*>(heap_alloc(bytes + 1));
-    wvalue = static_cast<wchar16*>(heap_alloc((units + 1) * sizeof(wchar16)));
+    value = parse_alloc_array<char>(bytes + 1);
+    wvalue = parse_alloc_array<wchar16>(units + 1);
     if (!value || !wvalue) {
         DropTexts();
         return;
@@ -156,8 +163,8 @@ CBLPARSE_STRING::CBLPARSE_STRING(const wchar16* text) : CBLPARSE_PARAM(STRING, n
 }
 
 CBLPARSE_STRING::CBLPARSE_STRING(const CBLPARSE_STRING& s) : CBLPARSE_PARAM(s, 0) {
-    value = str_dup(s.value);
-    wvalue = wstr_dup(s.wvalue);
+    value = parse_str_dup(s.value);
+    wvalue = parse_wstr_dup(s.wvalue);
     if (!value != !wvalue) {
         DropTexts();
     }
@@ -169,8 +176,8 @@ CBLPARSE_STRING::~CBLPARSE_STRING() {
 
 // Frees both texts; a string holds both or neither.
 void CBLPARSE_STRING::DropTexts() {
-    heap_free(value);
-    heap_free(wvalue);
+    parse_free(value);
+    parse_free(wvalue);
     value = nullptr;
     wvalue = nullptr;
 }

@@ -30,7 +30,8 @@
 //   kMaxTotalTextLength units of text loaded in all (parser_limits.h). Going
 //   over either is a fatal error reported by the including parser, like the
 //   depth bound.
-// - No exceptions; objects and blocks come from the C heap.
+// - No exceptions; objects and blocks come from the parse's allocator
+//   (parser/parse_heap.h).
 #pragma once
 
 #include <cstdarg>

@@ -29,14 +29,15 @@ bash scripts/memcheck.sh
 # smallest input: a smoke check that it still works; it times nothing. One
 # build serves it and the process bench's smoke (the peers on the same 1 MiB
 # content, their counts against the generator's), which then builds nothing.
-# The tool's heap settings and its small-block malloc are tested here too,
-# and the cblparse tests run once more on the tool as released: under the
-# sanitizers of the dev preset, malloc is not glibc's and not the tool's.
+# The tool's heap settings (under the sanitizers of the dev preset, malloc is
+# not glibc's), its small-block heap and the parse's allocator are tested here
+# too; the parser's tests run once more through that heap as optimised, and
+# the cblparse tests once more on the tool as released.
 cmake --preset release >/dev/null
 mapfile -t bench_targets <build/release/bench/targets.txt  # the bench programs, from CMake
 cmake --build --preset release --target "${bench_targets[@]}" cblparse process_heap_tests \
-    block_heap_tests cblparse_tool_tests
-ctest --preset release -R '^(bench_smoke|ProcessHeap\..*|BlockHeap\..*|Cblparse.*|LanguageReference\..*)$'
+    block_heap_tests parse_allocator_tests parser_tests parse_tree_tests cblparse_tool_tests
+ctest --preset release -R '^(bench_smoke|ProcessHeap\..*|BlockHeap.*|ParseAllocator.*|block_heap\..*|cblparse_defines_no_malloc|Cblparse.*|LanguageReference\..*)$'
 bash scripts/bench.sh --smoke
 
 # The parser installed from the release build, and the example built against it.

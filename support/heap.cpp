@@ -9,11 +9,14 @@ std::atomic<unsigned long> g_calls{0};
 std::atomic<unsigned long> g_fail_at{0};  // absolute call number to fail, 0 = never
 }  // namespace
 
-void* heap_alloc(std::size_t size) {
+bool heap_fault_due() {
     const unsigned long call = ++g_calls;
     const unsigned long fail_at = g_fail_at.load(std::memory_order_relaxed);
-    if (fail_at != 0 && call == fail_at) return nullptr;
-    return std::malloc(size);
+    return fail_at != 0 && call == fail_at;
+}
+
+void* heap_alloc(std::size_t size) {
+    return heap_fault_due() ? nullptr : std::malloc(size);
 }
 
 void heap_fail_nth(unsigned long n) {

@@ -3,7 +3,8 @@
 //
 // heap_alloc/heap_free are malloc/free. Builds with HM_HEAP_FAULTS let a test
 // make the n-th allocation from now fail, so that every out-of-memory path can
-// be walked; other builds compile the hook away.
+// be walked; other builds compile the hook away. The parse's own allocator
+// (parser/parse_heap.h) counts and fails its allocations through the same hook.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,8 @@
 
 #if defined(HM_HEAP_FAULTS)
 void* heap_alloc(std::size_t size);
+// Counts one allocation about to be made; true when it is the one to fail.
+bool heap_fault_due();
 // Fails the n-th heap_alloc from now (1 = the next one); 0 switches it off.
 void heap_fail_nth(unsigned long n);
 // Number of heap_alloc calls since the program started.

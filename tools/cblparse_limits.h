@@ -54,15 +54,16 @@ constexpr std::size_t kHeapBytesPerScriptByte = 10;
 // refuse large requests outright.
 constexpr std::size_t kMaxHeapReserveBytes = std::size_t(1) << 30;
 
-// The small-block heap under cblparse's malloc (block_heap.h).
-// Largest block it serves: every record of the tree (a node is 72 bytes) and
-// the texts of short strings; longer texts and the script's text go to the C
-// library's heap.
+// The small-block heap that cblparse's parse takes its blocks from
+// (block_heap.h). Largest block it serves: every record of the tree (a node
+// is 72 bytes) and the texts of short strings; longer texts and the script's
+// text go to the C library's heap.
 constexpr std::size_t kMaxSmallBlock = 256;
 // Step between its size classes: blocks land within 7 bytes of their size
 // (the C library's header and 16-byte steps cost a 40-byte value 48 and a
-// 56-byte one 64). No object whose size is not a multiple of 16 needs more
-// than 8-byte alignment; the classes that are multiples of 16 keep 16.
+// 56-byte one 64). A block of a class that is not a multiple of 16 is 8-byte
+// aligned, all the parser's allocator owes such a block (kParseBlockAlignment,
+// cblparse.h); the classes that are multiples of 16 keep 16.
 constexpr std::size_t kBlockGrain = 8;
 // A run holds blocks of one class and is aligned to its size, so a block's
 // class is found from its address without a header. A piece (below) starts

@@ -18,6 +18,7 @@
 #include "cblparse/cblparse.h"
 #include "imports/filesystem_api.h"
 #include "imports/filesystem_log_api.h"
+#include "tools/block_heap.h"
 #include "tools/cblparse_limits.h"
 #include "tools/cblparse_options.h"
 #include "tools/dump_file.h"
@@ -131,6 +132,12 @@ std::uintmax_t ScriptBytes(const Options& options) {
 }
 
 int Run(Options& options) {
+#if defined(HM_BLOCK_HEAP)
+    // The tree's blocks, headerless, in the pages the script's text held
+    // (block_heap.h). Nothing has been parsed yet, so it is taken; were it
+    // not, the parse would run on the C heap, only slower.
+    SetParseAllocator(BlockHeapAllocator());
+#endif
     if (options.read_binary) return RunDump(options);
     if (options.format) return RunFormat(options);
     if (!IsFolder(options.root)) {

@@ -56,7 +56,7 @@ inline std::string Rest(const CBLParse& p) {
 // ---- owners ----
 
 // std::default_delete is right for all three: `delete` takes the object back
-// to the C heap through its class's operator delete.
+// to the parse's allocator through its class's operator delete.
 using KeywordPtr = std::unique_ptr<CBLPARSE_KEYWORD>;
 using ParamPtr = std::unique_ptr<CBLPARSE_PARAM>;
 using ParserPtr = std::unique_ptr<CBLParse>;

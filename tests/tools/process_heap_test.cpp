@@ -1,8 +1,10 @@
-// process_heap_test.cpp - what SetUpProcessHeap does to glibc's malloc in
-// this process: big blocks from the heap, a heap never trimmed, and the
-// up-front growth advised for huge pages. Sanitizer builds replace malloc, so
-// there the test has nothing to look at and is skipped; scripts/test.sh runs
-// it in the release build.
+// process_heap_test.cpp - the C heap of a process built as cblparse is (its
+// small-block heap linked in): malloc is the C library's own, not one of
+// ours; and what SetUpProcessHeap does to glibc's malloc: big blocks from the
+// heap, a heap never trimmed, and the up-front growth advised for huge pages.
+// Sanitizer builds bring their own malloc, so there the heap settings have
+// nothing to look at and are skipped; scripts/test.sh runs them in the
+// release build.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "tools/process_heap.h"
 
 #if defined(__GLIBC__)
+#include <dlfcn.h>
 #include <malloc.h>
 #endif
 
@@ -27,6 +30,42 @@
 #endif
 
 namespace {
+
+#if defined(__GLIBC__)
+
+// The shared object that defines `symbol` as this process resolves it.
+std::string DefinerOf(const char* symbol) {
+    Dl_info info{};
+    void* address = dlsym(RTLD_DEFAULT, symbol);
+    if (!address || !dladdr(address, &info) || !info.dli_fname) return "";
+    return info.dli_fname;
+}
+
+// Nothing linked into the program replaces the allocator: each function of the
+// malloc family resolves in a shared library (glibc's, or a sanitizer's
+// runtime), never in the program itself, whose dladdr name is its own path
+// or, for the main program, empty.
+TEST(ProcessHeap, MallocIsNotTheProgramsOwn) {
+    Dl_info self{};
+    ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&DefinerOf), &self));
+    for (const char* symbol : {"malloc", "free", "calloc", "realloc", "malloc_usable_size"}) {
+        SCOPED_TRACE(symbol);
+        const std::string definer = DefinerOf(symbol);
+        EXPECT_NE(definer, "");
+        EXPECT_NE(definer, self.dli_fname ? self.dli_fname : "");
+    }
+#if !defined(HM_MALLOC_REPLACED)
+    // Without sanitizers it is the C library's own: glibc's definition, found
+    // in libc.so.6 itself, is the one every caller gets.
+    void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(libc, nullptr);
+    EXPECT_EQ(dlsym(libc, "malloc"), reinterpret_cast<void*>(&std::malloc));
+    EXPECT_EQ(dlsym(libc, "free"), reinterpret_cast<void*>(&std::free));
+    dlclose(libc);
+#endif
+}
+
+#endif
 
 #if defined(__GLIBC__) && !defined(HM_MALLOC_REPLACED)
 
