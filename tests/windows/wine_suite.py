@@ -40,6 +40,7 @@ import subprocess
 import sys
 import time
 import zipfile
+from contextlib import nullcontext
 from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Callable, Optional, Sequence
@@ -99,6 +100,18 @@ codecs.register_error("wine_suite_utf8", _bytes_or_utf8)
 def say(text: str) -> None:
     sys.stdout.buffer.write(text.encode("latin-1", "wine_suite_utf8") + b"\n")
     sys.stdout.buffer.flush()
+
+
+def polled(look: Callable, done: Callable = bool):
+    """look() every tenth of a second until done(what it saw), for at most
+    START_TIMEOUT_S by the clock (a slow look must not stretch the wait past
+    ctest's timeout); the last thing seen."""
+    deadline = time.monotonic() + START_TIMEOUT_S
+    while True:
+        seen = look()
+        if done(seen) or time.monotonic() >= deadline:
+            return seen
+        time.sleep(0.1)
 
 
 def winpath(path) -> str:
@@ -398,17 +411,16 @@ class Suite:
         out, err = self.path(step.name + ".out"), self.path(step.name + ".err")
         env = dict(os.environ)
         env.update(step.env(c) if callable(step.env) else step.env)
-        stdin = subprocess.DEVNULL
         if step.stdin:
             Path(self.path(step.name + ".in")).write_bytes(step.stdin(c))
-            stdin = open(self.path(step.name + ".in"), "rb")
         args = step.args(c) if callable(step.args) else step.args
-        with open(out, "wb") as o, open(err, "wb") if not step.merged else o as e:
+        with open(out, "wb") as o, \
+                nullcontext(o) if step.merged else open(err, "wb") as e, \
+                open(self.path(step.name + ".in"), "rb") if step.stdin else \
+                nullcontext(subprocess.DEVNULL) as i:
             code = subprocess.run([WINE, os.path.join(self.bin, step.exe), *args],
-                                  cwd=step.cwd(c) if step.cwd else None, env=env, stdin=stdin,
+                                  cwd=step.cwd(c) if step.cwd else None, env=env, stdin=i,
                                   stdout=o, stderr=e).returncode
-        if stdin is not subprocess.DEVNULL:
-            stdin.close()
         return Result(step.name, exit_code(code), out=read(out),
                       err="" if step.merged else read(err))
 
@@ -591,12 +603,10 @@ WRITEDIR = re.compile(r'fs::init\("C:\\users\\[^\\"]+\\Documents\\Harrowmere Sav
 def wait_for_game(name):
     """Until the run NAME has initialised its game; else the case ends."""
     def step(c):
-        for _ in range(START_TIMEOUT_S * 10):
-            if any(l.startswith("IGame::Initialize") for l in lines(read(c.path(name + ".log")))):
-                return
-            time.sleep(0.1)
-        c.fail(f"{name}: no game after {START_TIMEOUT_S}s")
-        raise Stop
+        if not polled(lambda: any(l.startswith("IGame::Initialize")
+                                  for l in lines(read(c.path(name + ".log"))))):
+            c.fail(f"{name}: no game after {START_TIMEOUT_S}s")
+            raise Stop
     return Do(step)
 
 
@@ -720,13 +730,9 @@ def splash_window(c):
     """The window shows first at the dialog's own size, then takes the
     picture's: wait for the final geometry, then compare it with the bitmap."""
     env = dict(os.environ, DISPLAY=c.display)
-    geometry = ""
-    for _ in range(START_TIMEOUT_S * 10):
-        info = subprocess.run(["xwininfo", "-name", "Harrowmere"], env=env, capture_output=True)
-        geometry = xwininfo_geometry(info.stdout.decode("latin-1"))
-        if geometry == SPLASH_GEOMETRY:
-            break
-        time.sleep(0.1)
+    geometry = polled(lambda: xwininfo_geometry(subprocess.run(
+        ["xwininfo", "-name", "Harrowmere"], env=env, capture_output=True).stdout.decode("latin-1")),
+        lambda seen: seen == SPLASH_GEOMETRY)
     if geometry != SPLASH_GEOMETRY:
         c.fail(f"splash: window geometry '{geometry}'")
     if not geometry:
@@ -823,14 +829,9 @@ def answer_disk_box(name, key):
     user would (focus, then the key through XTEST)."""
     def step(c):
         env = dict(os.environ, DISPLAY=c.display)
-        win = ""
-        for _ in range(START_TIMEOUT_S * 10):
-            found = subprocess.run(["xdotool", "search", "--name", "^Free disk space warning$"],
-                                   env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-            win = (found.stdout.decode("latin-1").split("\n") + [""])[0]
-            if win:
-                break
-            time.sleep(0.1)
+        win = polled(lambda: subprocess.run(
+            ["xdotool", "search", "--name", "^Free disk space warning$"], env=env,
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode("latin-1").split("\n")[0])
         if not win:
             c.fail(f"{name}: no warning box on the display")
             c.suite.kill_wineserver()  # a box nobody can answer would block
