@@ -113,12 +113,12 @@ GLIBC_TUNABLES=glibc.malloc.mxfast=0:glibc.malloc.trim_threshold=4000000000 "${s
     python3 scripts/bench_summary.py --results "$out" --data "$data" --runs "$runs" \
         --reps "$reps" ${baseline:+--baseline "$baseline"}  # ends with the page stages' heading
     export HM_NO_HUGE_PAGES=$build/bench/bench_no_huge_pages
-    bash scripts/page-stages.sh "$build/tools/cblparse" "$data/script_16mb.ini"
+    python3 scripts/page-stages.py "$build/tools/cblparse" "$data/script_16mb.ini"
     if [ -n "$baseline" ]; then
         echo
         echo "The same for the baseline ($baseline):"
         echo
-        bash scripts/page-stages.sh "$baseline" "$data/script_16mb.ini"
+        python3 scripts/page-stages.py "$baseline" "$data/script_16mb.ini"
     fi
 } | tee "$out/summary.md"
 bash scripts/bench-lsp.sh  # the language server: edit-to-diagnostics latency and memory

@@ -423,9 +423,9 @@ def main():
     print()
     print("Linearity (wall): cblparse 64 MiB / 16 MiB = "
           f"{ratio(p.median('64', 'cblparse'), p.median('16', 'cblparse'))} (4 is linear).")
-    print()  # bench.sh puts scripts/page-stages.sh's table under this heading
+    print()  # bench.sh puts scripts/page-stages.py's table under this heading
     print("Fresh 4 KiB pages per stage of cblparse on 16 MiB, huge pages off "
-          "(scripts/page-stages.sh):")
+          "(scripts/page-stages.py):")
     print()
     return 0
 

@@ -17,7 +17,7 @@
 #   bench     Google Benchmark, for the benchmark suite; RapidJSON and
 #             libconfig, the peers timed beside cblparse
 #   measure   what scripts/bench.sh times processes and reads results with,
-#             and perf for scripts/page-stages.sh
+#             and perf for scripts/page-stages.py
 #   windows   the MinGW-w64 cross compilers and their static zlib, wine64 and
 #             the splash test's X tools
 #   editors   the real clients of cblparse-lsp (Neovim, Emacs with eglot),
