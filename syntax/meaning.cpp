@@ -148,11 +148,7 @@ private:
 
     // ---- statements ----
 
-    void File(uint32_t file, uint32_t parent_call) {
-        const CBLPARSE_SYNTAX_TREE& tree = Tree(file);
-        if (tree.Nodes().empty()) return;
-        Statements(file, 0, parent_call);
-    }
+    void File(uint32_t file, uint32_t parent_call) { Statements(file, 0, parent_call); }
 
     void Statements(uint32_t file, uint32_t holder, uint32_t parent_call) {
         const CBLPARSE_SYNTAX_TREE& tree = Tree(file);

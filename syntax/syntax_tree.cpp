@@ -40,7 +40,6 @@ uint32_t CBLPARSE_SYNTAX_TREE::TokenAt(uint32_t offset) const {
 }
 
 uint32_t CBLPARSE_SYNTAX_TREE::NodeAt(uint32_t offset) const {
-    if (nodes_.empty()) return 0;
     // In pre-order the begins never decrease: the last node beginning at or
     // before the offset lies inside the innermost node holding it, which is
     // then the first of its ancestors that reaches past the offset.

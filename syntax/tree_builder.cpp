@@ -13,16 +13,14 @@ CBLPARSE_TREE_BUILDER::CBLPARSE_TREE_BUILDER(const char* file_name, const wchar1
                                              uint32_t length) {
     tree_.file_name_ = file_name ? file_name : "";
     tree_.text_.assign(text, length);
-    // About one token for every four units in real scripts, one node for
-    // every eight: enough that the vectors seldom grow.
-    tree_.tokens_.reserve(length / 4 + 16);
+    // Real scripts have about one token for every three units and one node
+    // for every nine. The reserve is generous: pages of it never written are
+    // never touched, and a vector that grows copies everything once more.
+    tree_.tokens_.reserve(length / 2 + 16);
     LexTokens(tree_.text_.data(), length, tree_.tokens_);
-    tree_.nodes_.reserve(length / 8 + 16);
-    closed_.reserve(length / 8 + 16);
-    CBLPARSE_SYNTAX_NODE root;
-    root.kind = CBLPARSE_NODE::FILE;
-    root.end = length;
-    tree_.nodes_.push_back(root);
+    tree_.nodes_.reserve(length / 4 + 16);
+    closed_.reserve(length / 4 + 16);
+    tree_.nodes_[0].end = length;  // the FILE node
     open_.push_back({0, kNoSyntaxIndex});
 }
 
@@ -50,6 +48,7 @@ void CBLPARSE_TREE_BUILDER::Open(CBLPARSE_NODE kind, CBLPARSE_TYPE type, uint32_
     }
     top.last_child = index;
     nodes.push_back(node);
+    if (kind == CBLPARSE_NODE::INCLUDE || kind == CBLPARSE_NODE::INCLUDE_IF) last_include_ = index;
     open_.push_back({index, kNoSyntaxIndex});
 }
 
@@ -65,14 +64,6 @@ void CBLPARSE_TREE_BUILDER::Close(uint32_t pos) {
     if (top.last_child != kNoSyntaxIndex) end = std::max(end, tree_.nodes_[top.last_child].end);
     node.end = end;
     closed_.push_back(top.node);
-}
-
-uint32_t CBLPARSE_TREE_BUILDER::OpenInclude() const {
-    for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
-        const CBLPARSE_NODE kind = tree_.nodes_[it->node].kind;
-        if (kind == CBLPARSE_NODE::INCLUDE || kind == CBLPARSE_NODE::INCLUDE_IF) return it->node;
-    }
-    return kNoSyntaxIndex;
 }
 
 // Both the begins (in node order) and the ends (in closing order) come
@@ -182,7 +173,7 @@ std::vector<CBLPARSE_INCLUDE_SITE> CBLPARSE_SYNTAX_OBSERVER::ChainOf(const CBLPa
         site.file_name = p->file_name;
         if (Entered* entered = Find(*p)) {
             site.file = entered->file;
-            site.node = entered->builder.OpenInclude();
+            site.node = entered->builder.LastInclude();
         }
         chain.push_back(std::move(site));
     }

@@ -36,8 +36,10 @@ public:
 
     void Open(CBLPARSE_NODE kind, CBLPARSE_TYPE type, uint32_t pos);
     void Close(uint32_t pos);
-    // The innermost open INCLUDE or INCLUDE_IF node, or kNoSyntaxIndex.
-    uint32_t OpenInclude() const;
+    // The include directive being carried out: the last INCLUDE or
+    // INCLUDE_IF node opened (open still, or closed before its file is
+    // read), or kNoSyntaxIndex.
+    uint32_t LastInclude() const { return last_include_; }
     // Closes what is open at the text's end, splits the tokens and links
     // them to the nodes. The builder is spent afterwards.
     CBLPARSE_SYNTAX_TREE Finish();
@@ -56,6 +58,7 @@ private:
     // The nodes in the order they closed: their ends never decrease along it.
     std::vector<uint32_t> closed_;
     uint32_t file_opens_ = 0;  // the parser's FILE events folded into node 0
+    uint32_t last_include_ = kNoSyntaxIndex;
 };
 
 class CBLPARSE_SYNTAX_OBSERVER final : public CBLPARSE_SYNTAX_SINK {

@@ -134,7 +134,8 @@ TEST(SyntaxObserver, ReportsUnderAnUntakenIncludeAreMarkedSo) {
     FakeParse parse;
     CBLParse& top = parse.File("game.ini");
     CBLParse& low = parse.File("low.ini", &top);
-    parse.Enter(top, "«j!include_if_int(«l1» < «l0», «l^s\"low.ini\"»¦)»\nz(");
+    // The directive's node closes before its file is read.
+    parse.Enter(top, "«j!include_if_int(«l1» < «l0», «l^s\"low.ini\"»)»¦\nz(");
     parse.Enter(low, "Shadows(512", false);
     parse.Report(low, 13, "closing bracket expected");
     parse.Leave(low);

@@ -202,16 +202,17 @@ TEST(SyntaxNodes, EventsOutOfOrderStillGiveANestedOrderedTree) {
     }
 }
 
-TEST(SyntaxNodes, OpenIncludeIsTheInnermostOpenIncludeNode) {
-    const Annotated a = Unannotate("«cg() «b{ «i!include(«l^s\"x\"»)» }»»");
+TEST(SyntaxNodes, LastIncludeIsTheIncludeNodeOpenedLast) {
+    const Annotated a = Unannotate(
+        "«cg() «b{ «i!include(«l^s\"x\"»)» «j!include_if_int(«l1» > «l0», «l^s\"y\"»)» }»»");
     CBLPARSE_TREE_BUILDER builder("t", a.text.data(), uint32_t(a.text.size()));
-    EXPECT_EQ(builder.OpenInclude(), kNoSyntaxIndex);
+    EXPECT_EQ(builder.LastInclude(), kNoSyntaxIndex);
     Feed(builder, {a.events.begin(), a.events.begin() + 3});  // call, block, include open
-    EXPECT_EQ(builder.OpenInclude(), 3u);
-    Feed(builder, {a.events.begin() + 3, a.events.begin() + 5});  // the literal
-    EXPECT_EQ(builder.OpenInclude(), 3u);
-    Feed(builder, {a.events.begin() + 5, a.events.begin() + 6});
-    EXPECT_EQ(builder.OpenInclude(), kNoSyntaxIndex);
+    EXPECT_EQ(builder.LastInclude(), 3u);
+    Feed(builder, {a.events.begin() + 3, a.events.begin() + 6});  // the literal; closed
+    EXPECT_EQ(builder.LastInclude(), 3u);
+    Feed(builder, {a.events.begin() + 6, a.events.end()});
+    EXPECT_EQ(builder.LastInclude(), 5u);
 }
 
 // ---- positions and texts ----
@@ -263,6 +264,17 @@ TEST(SyntaxPositions, TokenAndNodeAtAnOffset) {
         EXPECT_EQ(tree.NodeAt(c.offset), c.node) << c.offset;
         EXPECT_EQ(tree.TokenAt(c.offset), std::min(c.offset, 16u)) << c.offset;
     }
+}
+
+TEST(SyntaxPositions, AnEmptyTreeHasItsFileNodeAndOneLine) {
+    const CBLPARSE_SYNTAX_TREE tree;
+    EXPECT_EQ(syntax_check::CheckTree(tree), "");
+    EXPECT_EQ(tree.NodeAt(5), 0u);
+    EXPECT_EQ(tree.TokenAt(0), 0u);
+    EXPECT_EQ(tree.LineCount(), 1u);
+    EXPECT_EQ(tree.PositionOf(3), (CBLPARSE_TEXT_POSITION{0, 0}));
+    EXPECT_EQ(tree.OffsetOf({2, 2}), 0u);
+    EXPECT_EQ(tree.TextOf(0), "");
 }
 
 TEST(SyntaxPositions, TextsAreValidUtf8WithLoneSurrogatesReplaced) {
