@@ -10,6 +10,8 @@ starts SERVER --stdio with WORKDIR as its root, opens game.ini, then:
   the script, one at a time; for each, the time from writing the didChange to
   reading the publishDiagnostics of game.ini (every edit parses the whole
   script and its includes); p50, p95 and the worst;
+- outline: the time of a documentSymbol request on the 1 MiB script, over
+  10 requests (p50 and the worst);
 - memory: the server's peak resident size (VmHWM, Linux) after 10 edits and
   after EDITS_LONG (1000) edits, and the ratio.
 Prints a small table and the figures as KEY=VALUE lines.
@@ -139,6 +141,17 @@ def main():
     times = sorted(edit(k) for k in range(timed))
     def pct(p):
         return times[min(len(times) - 1, int(round(p / 100.0 * (len(times) - 1))))] * 1000
+
+    outline = []
+    for k in range(10):
+        start = time.perf_counter()
+        s.send({"jsonrpc": "2.0", "id": 100 + k, "method": "textDocument/documentSymbol",
+                "params": {"textDocument": {"uri": uri}}})
+        m = s.wait_for(lambda m, k=k: m.get("id") == 100 + k)
+        outline.append(time.perf_counter() - start)
+        if not m.get("result"):
+            sys.exit("bench: no outline")
+    outline.sort()
     # The memory figures come from a run of their own, from its first edit.
     s.send({"jsonrpc": "2.0", "id": 2, "method": "shutdown"})
     s.wait_for(lambda m: m.get("id") == 2)
@@ -169,11 +182,14 @@ def main():
     print(f"script: {len(text.encode())} bytes, {INCLUDES} includes; {timed} timed edits")
     print(f"{'didChange -> publishDiagnostics':34} p50 {pct(50):7.2f} ms   p95 {pct(95):7.2f} ms"
           f"   worst {times[-1] * 1000:7.2f} ms")
+    print(f"{'documentSymbol (outline)':34} p50 {outline[len(outline) // 2] * 1000:7.2f} ms"
+          f"   worst {outline[-1] * 1000:7.2f} ms")
     print(f"{'peak RSS after 10 edits':34} {peak10 / 1024:7.1f} MiB")
     print(f"{f'peak RSS after {long_run} edits':34} {peak_long / 1024:7.1f} MiB"
           f"   ({(peak_long / peak10 - 1) * 100:+.1f} %)")
     print(f"latency_p50_ms={pct(50):.2f}")
     print(f"latency_p95_ms={pct(95):.2f}")
+    print(f"outline_p50_ms={outline[len(outline) // 2] * 1000:.2f}")
     print(f"peak_kib_10={peak10}")
     print(f"peak_kib_{long_run}={peak_long}")
     print(f"server_exit={code}")

@@ -88,8 +88,8 @@ struct CBLPARSE_SYNTAX_TOKEN {
 struct CBLPARSE_SYNTAX_NODE {
     CBLPARSE_NODE kind = CBLPARSE_NODE::FILE;
     // The value type of a value node (LITERAL, VECTOR, CONSTANT_REF,
-    // VARIABLE_REF), the operand type of an INCLUDE_IF, the constant's type of
-    // a CONSTANT, the slot's type of a TYPE_SLOT; INT otherwise.
+    // VARIABLE_REF), the operand type of an INCLUDE_IF, the slot's type of a
+    // TYPE_SLOT, as the parser read them; INT otherwise.
     CBLPARSE_TYPE type = INT;
     uint32_t begin = 0;  // its units are [begin, end)
     uint32_t end = 0;
@@ -242,7 +242,9 @@ struct CBLPARSE_ANALYSIS {
 // Parses `file_name` (read through the file system: mount its folder first,
 // cblparse/filesystem.h) as the game would, but observed: one pass gives the
 // tree of every file read, untaken conditional includes too, and every
-// report, the parse recovering after each error.
+// report, the parse recovering after each error. The parser's log lines go
+// out as for the game's parse (a tool that shows the records instead sends
+// the log elsewhere).
 CBLPARSE_ANALYSIS AnalyzeScript(const char* file_name, const CBLPARSE_ANALYSIS_OPTIONS& options);
 
 // ---- The meaning of an analysis ----

@@ -2,7 +2,7 @@
 # Benchmarks the language server (not a test: it times nothing it checks).
 # Builds cblparse-lsp with the release preset and runs bench/lsp_bench.py: on
 # a 1 MiB script with 50 includes, the time from a didChange to its
-# publishDiagnostics over 50 edits (p50, p95), and the server's peak memory
+# publishDiagnostics over 50 edits (p50, p95), the outline's time, and the server's peak memory
 # after 10 and after 1000 edits.
 #
 # Usage: scripts/bench-lsp.sh [--smoke]
@@ -28,4 +28,7 @@ cmake --build "$build" --target cblparse-lsp >/dev/null
 work=$build/bench-data/lsp
 rm -rf "$work"
 mkdir -p "$work"
-python3 bench/lsp_bench.py "$build/tools/lsp/cblparse-lsp" "$work" "$timed" "$long"
+# The server's three layers build it in lsp/; the one before them in tools/lsp/.
+server=$build/lsp/cblparse-lsp
+[ -x "$server" ] || server=$build/tools/lsp/cblparse-lsp
+python3 bench/lsp_bench.py "$server" "$work" "$timed" "$long"

@@ -1,132 +1,160 @@
 // token_lexer.cpp - one pass over a text, one token at a time.
+//
+// Every unit of a script goes through here, so the first unit of a token is
+// classed by a table and each kind's run is a tight loop over the units.
 #include "syntax/token_lexer.h"
 
 #include "support/ascii.h"
 
 namespace {
 
+// What a unit below 128 may start.
+enum Start : uint8_t { kOther, kPunct, kBlank, kCr, kLf, kWord, kDigit, kSlash, kQuote };
+
+constexpr struct StartTable {
+    Start of[128] = {};
+    constexpr StartTable() {
+        for (int c = 0x21; c < 0x7F; ++c) of[c] = kPunct;
+        for (int c = 0; c < 128; ++c) {
+            if (kAsciiWordChars.is[c]) of[c] = c >= '0' && c <= '9' ? kDigit : kWord;
+        }
+        of[int(' ')] = of[int('\t')] = kBlank;
+        of[int('\r')] = kCr;
+        of[int('\n')] = kLf;
+        of[int('/')] = kSlash;
+        of[int('"')] = kQuote;
+    }
+} kStart;
+
 inline bool IsDigit(wchar16 c) {
     return c >= '0' && c <= '9';
 }
 
-// Printable ASCII that is neither a word character nor a blank: one unit a
-// token.
-inline bool IsPunct(wchar16 c) {
-    return c > ' ' && c < 0x7F && !ascii_is_word_char(c);
+inline bool IsWord(wchar16 c) {
+    return c < 128 && kAsciiWordChars.is[c];
 }
 
 class Lexer {
 public:
-    Lexer(const wchar16* text, uint32_t length) : text_(text), length_(length) {}
+    Lexer(const wchar16* text, uint32_t length) : end_(text + length) {}
 
-    // The end of the token that starts at `at` (< length), and its kind.
-    uint32_t Next(uint32_t at, CBLPARSE_TOKEN* kind) const {
-        const wchar16 c = text_[at];
-        if (c == '\n') {
-            *kind = CBLPARSE_TOKEN::LINE_BREAK;
-            return at + 1;
+    // The end of the token that starts at `p` (< end), and its kind.
+    const wchar16* Next(const wchar16* p, CBLPARSE_TOKEN* kind) const {
+        const wchar16 c = *p;
+        switch (c < 128 ? kStart.of[c] : kOther) {
+            case kLf:
+                *kind = CBLPARSE_TOKEN::LINE_BREAK;
+                return p + 1;
+            case kCr:
+                if (p + 1 < end_ && p[1] == '\n') {
+                    *kind = CBLPARSE_TOKEN::LINE_BREAK;
+                    return p + 2;
+                }
+                [[fallthrough]];
+            case kBlank:
+                *kind = CBLPARSE_TOKEN::BLANK;
+                return Blanks(p + 1);
+            case kWord:
+                *kind = CBLPARSE_TOKEN::WORD;
+                return Word(p + 1);
+            case kDigit:
+                return Number(p + 1, kind);
+            case kSlash:
+                if (p + 1 < end_ && p[1] == '/') {
+                    *kind = CBLPARSE_TOKEN::LINE_COMMENT;
+                    return LineEnd(p + 2);
+                }
+                if (p + 1 < end_ && p[1] == '*') {
+                    *kind = CBLPARSE_TOKEN::BLOCK_COMMENT;
+                    return BlockCommentEnd(p + 2);
+                }
+                *kind = CBLPARSE_TOKEN::PUNCT;
+                return p + 1;
+            case kQuote:
+                *kind = CBLPARSE_TOKEN::STRING;
+                return StringEnd(p + 1);
+            case kPunct:
+                *kind = CBLPARSE_TOKEN::PUNCT;
+                return p + 1;
+            case kOther:
+                break;
         }
-        if (c == '\r' && At(at + 1) == '\n') {
-            *kind = CBLPARSE_TOKEN::LINE_BREAK;
-            return at + 2;
-        }
-        if (c == ' ' || c == '\t' || c == '\r') {
-            *kind = CBLPARSE_TOKEN::BLANK;
-            return Blanks(at + 1);
-        }
-        if (ascii_is_word_char(c)) return Word(at, kind);
-        if (c == '/' && At(at + 1) == '/') {
-            *kind = CBLPARSE_TOKEN::LINE_COMMENT;
-            return LineEnd(at + 2);
-        }
-        if (c == '/' && At(at + 1) == '*') {
-            *kind = CBLPARSE_TOKEN::BLOCK_COMMENT;
-            return BlockCommentEnd(at + 2);
-        }
-        if (c == '"') {
-            *kind = CBLPARSE_TOKEN::STRING;
-            return StringEnd(at + 1);
-        }
-        *kind = IsPunct(c) ? CBLPARSE_TOKEN::PUNCT : CBLPARSE_TOKEN::OTHER;
-        return at + 1;
+        *kind = CBLPARSE_TOKEN::OTHER;
+        return p + 1;
     }
 
 private:
-    // The unit at `i`, or 0 past the end (a text holds no NUL that matters
-    // here: 0 is no character any rule looks for).
-    wchar16 At(uint32_t i) const { return i < length_ ? text_[i] : wchar16(0); }
-
     // Blanks up to a line break: a CR that starts a CR LF is the break's.
-    uint32_t Blanks(uint32_t i) const {
-        while (i < length_) {
-            const wchar16 c = text_[i];
-            if (c == ' ' || c == '\t' || (c == '\r' && At(i + 1) != '\n')) {
-                ++i;
+    const wchar16* Blanks(const wchar16* p) const {
+        while (p < end_) {
+            const wchar16 c = *p;
+            if (c == ' ' || c == '\t' || (c == '\r' && !(p + 1 < end_ && p[1] == '\n'))) {
+                ++p;
             } else {
                 break;
             }
         }
-        return i;
+        return p;
     }
 
-    // word = { word character }; a number when it is all digits, then with
-    // '.' and the digits after it.
-    uint32_t Word(uint32_t at, CBLPARSE_TOKEN* kind) const {
-        uint32_t i = at;
-        bool digits = true;
-        while (i < length_ && ascii_is_word_char(text_[i])) {
-            digits = digits && IsDigit(text_[i]);
-            ++i;
-        }
-        if (!digits) {
+    const wchar16* Word(const wchar16* p) const {
+        while (p < end_ && IsWord(*p)) ++p;
+        return p;
+    }
+
+    // A run of word characters is a number while it is all digits; then
+    // '.' and the digits after it belong to it.
+    const wchar16* Number(const wchar16* p, CBLPARSE_TOKEN* kind) const {
+        while (p < end_ && IsDigit(*p)) ++p;
+        if (p < end_ && IsWord(*p)) {
             *kind = CBLPARSE_TOKEN::WORD;
-            return i;
+            return Word(p + 1);
         }
         *kind = CBLPARSE_TOKEN::NUMBER;
-        if (At(i) == '.') {
-            ++i;
-            while (i < length_ && IsDigit(text_[i])) ++i;
+        if (p < end_ && *p == '.') {
+            ++p;
+            while (p < end_ && IsDigit(*p)) ++p;
         }
-        return i;
+        return p;
     }
 
     // Up to the line break (LF or CR LF), which is not the comment's.
-    uint32_t LineEnd(uint32_t i) const {
-        while (i < length_ && text_[i] != '\n' && !(text_[i] == '\r' && At(i + 1) == '\n')) ++i;
-        return i;
+    const wchar16* LineEnd(const wchar16* p) const {
+        while (p < end_ && *p != '\n' && !(*p == '\r' && p + 1 < end_ && p[1] == '\n')) ++p;
+        return p;
     }
 
     // Through the first "*/" (comments do not nest), or to the end.
-    uint32_t BlockCommentEnd(uint32_t i) const {
-        for (; i + 1 < length_; ++i) {
-            if (text_[i] == '*' && text_[i + 1] == '/') return i + 2;
+    const wchar16* BlockCommentEnd(const wchar16* p) const {
+        for (; p + 1 < end_; ++p) {
+            if (*p == '*' && p[1] == '/') return p + 2;
         }
-        return length_;
+        return end_;
     }
 
     // Through the closing quote; a backslash takes the unit after it.
-    uint32_t StringEnd(uint32_t i) const {
-        while (i < length_) {
-            const wchar16 c = text_[i++];
-            if (c == '"') return i;
-            if (c == '\\' && i < length_) ++i;
+    const wchar16* StringEnd(const wchar16* p) const {
+        while (p < end_) {
+            const wchar16 c = *p++;
+            if (c == '"') return p;
+            if (c == '\\' && p < end_) ++p;
         }
-        return length_;
+        return end_;
     }
 
-    const wchar16* text_;
-    uint32_t length_;
+    const wchar16* end_;
 };
 
 }  // namespace
 
 void LexTokens(const wchar16* text, uint32_t length, std::vector<CBLPARSE_SYNTAX_TOKEN>& out) {
     const Lexer lexer(text, length);
-    for (uint32_t at = 0; at < length;) {
+    const wchar16* const end = text + length;
+    for (const wchar16* p = text; p < end;) {
         CBLPARSE_SYNTAX_TOKEN token;
-        token.begin = at;
-        at = lexer.Next(at, &token.kind);
-        token.end = at;
+        token.begin = uint32_t(p - text);
+        p = lexer.Next(p, &token.kind);
+        token.end = uint32_t(p - text);
         out.push_back(token);
     }
 }

@@ -13,12 +13,13 @@ CBLPARSE_TREE_BUILDER::CBLPARSE_TREE_BUILDER(const char* file_name, const wchar1
                                              uint32_t length) {
     tree_.file_name_ = file_name ? file_name : "";
     tree_.text_.assign(text, length);
-    // About one token for every four units in real scripts, one node for
-    // every eight: enough that the vectors seldom grow.
-    tree_.tokens_.reserve(length / 4 + 16);
+    // Real scripts have about one token for every three units and one node
+    // for every nine. The reserve is generous: pages of it never written are
+    // never touched, and a vector that grows copies everything once more.
+    tree_.tokens_.reserve(length / 2 + 16);
     LexTokens(tree_.text_.data(), length, tree_.tokens_);
-    tree_.nodes_.reserve(length / 8 + 16);
-    closed_.reserve(length / 8 + 16);
+    tree_.nodes_.reserve(length / 4 + 16);
+    closed_.reserve(length / 4 + 16);
     tree_.nodes_[0].end = length;  // the FILE node
     open_.push_back({0, kNoSyntaxIndex});
 }

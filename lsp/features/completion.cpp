@@ -101,6 +101,19 @@ std::vector<std::string> Slots(const CBLPARSE_SYNTAX_TREE& tree, uint32_t declar
     return slots;
 }
 
+// Whether a constant's value was read as `type` (its value node says).
+bool ValueOfType(const CBLPARSE_SYNTAX_TREE& tree, uint32_t constant, CBLPARSE_TYPE type) {
+    for (uint32_t c = tree.Node(constant).first_child; c != kNoSyntaxIndex;
+         c = tree.Node(c).next_sibling) {
+        const CBLPARSE_NODE kind = tree.Node(c).kind;
+        if (kind == CBLPARSE_NODE::LITERAL || kind == CBLPARSE_NODE::VECTOR ||
+            kind == CBLPARSE_NODE::CONSTANT_REF || kind == CBLPARSE_NODE::VARIABLE_REF) {
+            return tree.Node(c).type == type;
+        }
+    }
+    return false;
+}
+
 const char* const kTypeLetters[] = {"i", "n", "f", "s", "v3", "v4"};
 
 }  // namespace
@@ -199,7 +212,7 @@ std::vector<FeatureCompletion> CompletionAt(const ScriptModel& model, uint32_t f
         if (!after_percent) {
             for (const ModelName* c : model.Constants(model.TimeAt(file, offset))) {
                 const CBLPARSE_SYNTAX_TREE& home = a.result.files[c->file].tree;
-                if (home.Node(c->node).type != want) continue;
+                if (!ValueOfType(home, c->node, want)) continue;
                 Add(&out, typed, c->name, CompletionKind::kConstant, Folded(home, c->node));
             }
         }

@@ -111,7 +111,7 @@ TEST(Features, CompletesByPlace) {
     parse.Enter(top,
                 "«d!Window(«t^ss title», «ti width»)»\n"  // 0
                 "«k$wide(i, «l1280»)»\n"                  // 1
-                "«k^s$name(s, «l^s\"x\"»)»\n"             // 2
+                "«k$name(s, «l^s\"x\"»)»\n"               // 2
                 "«cWindow(«l^s\"t\"», )»\n"               // 3 (a blank after the comma)
                 "win\n"                                   // 4
                 "$limit(\n"                               // 5
