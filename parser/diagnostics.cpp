@@ -44,11 +44,11 @@ void LogPiece(const char* piece) {
 
 // The excerpt in the ANSI code page, at most kReportBufferSize - 1 bytes, in a
 // block of the parse's allocator; null for an empty excerpt or when no block
-// can be had (the report then shows none). A line
-// that converts to more is cut to the longest prefix that fits, without
-// splitting a surrogate pair. line[count] must be readable (the parser's text
-// ends in a NUL), so that a cut can tell a split pair from a line that really
-// ends in an unpaired high surrogate, which converts like any other character.
+// can be had (the report then shows none). A line that converts to more is
+// cut to the longest prefix that fits, without splitting a surrogate pair.
+// line[count] must be readable (the parser's text ends in a NUL), so that a
+// cut can tell a split pair from a line that really ends in an unpaired high
+// surrogate, which converts like any other character.
 char* ConvertExcerpt(const wchar16* line, std::size_t count) {
     constexpr std::size_t kRoom = kReportBufferSize - 1;
     if (count > kRoom) count = kRoom;  // every unit gives at least one byte
