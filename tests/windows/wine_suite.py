@@ -651,12 +651,14 @@ def utf16_undeclared(c):
 
 def zipped_game(c):
     """HM/data0.pak, a zip holding the configuration and the file it
-    includes (named in another case); data1.pak beside it, damaged."""
+    includes (named with a '\\' and in other letter case); data1.pak beside
+    it, damaged."""
     folder = os.path.join(c.suite.prefix, "drive_c/HMZip/HM")
     shutil.rmtree(os.path.dirname(folder), ignore_errors=True)
     os.makedirs(folder)
     with zipfile.ZipFile(folder + "/data0.pak", "w", zipfile.ZIP_DEFLATED) as z:
-        z.writestr("Game.INI", '!GameDLL(s)\n!include("Scripts\\\\dll.ini")\nGameDLL("/game.dll")\n')
+        z.writestr("Game.INI",
+                   '!GameDLL(s)\n!include("Scripts\\\\dll.ini")\nGameDLL("/game.dll")\n')
         z.writestr("scripts/dll.ini", 'GameDLL("zipped")\n', zipfile.ZIP_STORED)
     with open(folder + "/data1.pak", "wb") as f:
         f.write(b"PK\x03\x04 then no zip archive at all, and no end record")
@@ -682,21 +684,20 @@ def sample_copy(folder_name, codepage):
 def ansi_runs(prefix, codepage, **launch):
     """The sample game's runs with the base from "--wd" and from "-game_dir="
     (the argument goes through Wine as UTF-8, like the folder's name)."""
-    def args(n):
-        return lambda c: ["--wd -frames=0", f"-game_dir={c.b} -frames=0"][n]
-    return [Launch(name=f"{prefix}{n + 1}", args=lambda c, a=args(n): a(c).split(),
+    arguments = (lambda c: "--wd -frames=0", lambda c: f"-game_dir={c.b} -frames=0")
+    return [Launch(name=f"{prefix}{n}", args=lambda c, a=a: a(c).split(),
                    cwd=lambda c: c.game, codepage=codepage, code=0,
-                   trace=lambda c, a=args(n): sample_game(c, a(c)), **launch)
-            for n in range(2)]
+                   trace=lambda c, a=a: sample_game(c, a(c)), **launch)
+            for n, a in enumerate(arguments, 1)]
 
 
 def cblparse_root(name, case, cwd, **tool):
     """cblparse takes the same folder as its --root."""
-    return Tool(name=name, exe="cblparse.exe", args=lambda c: ["--root", c.root, "HM/Data/game.ini"],
-                cwd=cwd, merged=True, code=0,
+    return Tool(name=name, exe="cblparse.exe", cwd=cwd, merged=True, code=0,
+                args=lambda c: ["--root", c.root, "HM/Data/game.ini"],
                 code_why=lambda c, r: f"{case}: cblparse --root: {substitution(r.out)}",
-                checks=[out_holding('gamedll("game.dll")',
-                                    lambda c, r: f"{case}: cblparse printed: {substitution(r.out)}")],
+                checks=[out_holding('gamedll("game.dll")', lambda c, r:
+                                    f"{case}: cblparse printed: {substitution(r.out)}")],
                 **tool)
 
 
@@ -712,6 +713,11 @@ def japanese_locale(c):
         if made.returncode:
             c.fail("dbcs_dir: localedef: " + "\n".join(lines(read(c.path("localedef.log")))[-3:]))
             raise Stop
+
+
+def ansi_base_holds_80_8c(c):
+    if "\x80\x8c" not in c.b:
+        c.fail(f"ansi_dir: the base '{c.b}' lacks the bytes 80 8C")
 
 
 def dbcs_base_ends_in_5c(c):
@@ -730,9 +736,10 @@ def splash_window(c):
     """The window shows first at the dialog's own size, then takes the
     picture's: wait for the final geometry, then compare it with the bitmap."""
     env = dict(os.environ, DISPLAY=c.display)
-    geometry = polled(lambda: xwininfo_geometry(subprocess.run(
-        ["xwininfo", "-name", "Harrowmere"], env=env, capture_output=True).stdout.decode("latin-1")),
-        lambda seen: seen == SPLASH_GEOMETRY)
+    def look():
+        info = subprocess.run(["xwininfo", "-name", "Harrowmere"], env=env, capture_output=True)
+        return xwininfo_geometry(info.stdout.decode("latin-1"))
+    geometry = polled(look, lambda seen: seen == SPLASH_GEOMETRY)
     if geometry != SPLASH_GEOMETRY:
         c.fail(f"splash: window geometry '{geometry}'")
     if not geometry:
@@ -829,9 +836,11 @@ def answer_disk_box(name, key):
     user would (focus, then the key through XTEST)."""
     def step(c):
         env = dict(os.environ, DISPLAY=c.display)
-        win = polled(lambda: subprocess.run(
-            ["xdotool", "search", "--name", "^Free disk space warning$"], env=env,
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode("latin-1").split("\n")[0])
+        def look():
+            found = subprocess.run(["xdotool", "search", "--name", "^Free disk space warning$"],
+                                   env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            return found.stdout.decode("latin-1").split("\n")[0]  # the first window
+        win = polled(look)
         if not win:
             c.fail(f"{name}: no warning box on the display")
             c.suite.kill_wineserver()  # a box nobody can answer would block
@@ -945,14 +954,16 @@ CASES = [
                game_lines(c.exe_dir, "false", "HM", "--wd -frames=3 -exit=7") +
                ["IGame::OnPaint()"] * 3 + ["PostQuitMessage(7)"] + teardown()),
         Launch(name="boot_zero", args=["--wd", "-frames=0", "-exit=42"], code=42,
-               checks=[lacking("IGame::OnPaint", lambda c, r: "boot_zero: OnPaint without a frame")]),
+               checks=[lacking("IGame::OnPaint",
+                               lambda c, r: "boot_zero: OnPaint without a frame")]),
     ]),
 
     # The runs that end early: a wrong engine version (its box), a failing
     # Initialize (ExitProcess(1) at once: no teardown).
     Case("early_ends", [
         Launch(name="version", args=["-frames=1", "-exit=5"], relay=True,
-               env={"DEMO_ENGINE_VERSION": "65536"}, code=0, trace=lambda c: ["GetEngineDllVersion()"],
+               env={"DEMO_ENGINE_VERSION": "65536"}, code=0,
+               trace=lambda c: ["GetEngineDllVersion()"],
                box=("Invalid engine dll version!", "Error...", "00000010")),
         Launch(name="fail_init", args=["--wd", "-fail_init=9", "-exit=5"], code=1,
                checks=[that(lambda c, r: r.calls()[-1:] ==
@@ -1045,7 +1056,8 @@ CASES = [
         Launch(name="bad_config", args=["-game_dir=C:\\HMGame\\", "-frames=0"], code=0, checks=[
             line(lambda c: f'InitializeGameScript(instance, "{c.exe_dir}", false)',
                  lambda c, r: "bad_config: " + r.found("InitializeGameScript")),
-            holding("Parser: cant parse file 'game.ini'", lambda c, r: "bad_config: no parser error"),
+            holding("Parser: cant parse file 'game.ini'",
+                    lambda c, r: "bad_config: no parser error"),
             lacking("DataEN", lambda c, r: "bad_config: a key of the faulty file applied"),
         ]),
     ]),
@@ -1058,8 +1070,8 @@ CASES = [
         Do(zipped_game),
         Launch(name="archive", args=["-game_dir=C:\\HMZip\\", "-frames=0"],
                channels="ENGN,FSYS,ERRR", code=0, checks=[
-                   line(lambda c: f'InitializeGameScript(instance, "{c.exe_dir}zipped/game.dll", false)',
-                        lambda c, r: "archive: " + r.found("InitializeGameScript")),
+                   line(lambda c: f'InitializeGameScript(instance, "{c.exe_dir}zipped/game.dll", '
+                        'false)', lambda c, r: "archive: " + r.found("InitializeGameScript")),
                    that(lambda c, r: len(r.grep(ZIP_ERROR)) == 1,
                         lambda c, r: "archive: " + "\n".join(
                             l for l in r.grep("archive") if "add_source" not in l)),
@@ -1073,7 +1085,7 @@ CASES = [
     # "-game_dir=", and by cblparse --root.
     Case("ansi_dir", [
         sample_copy("Spiel€Œ", "cp1252"),
-        Do(lambda c: "\x80\x8c" in c.b or c.fail(f"ansi_dir: the base '{c.b}' lacks the bytes 80 8C")),
+        Do(ansi_base_holds_80_8c),
         *ansi_runs("ansi", "cp1252"),
         cblparse_root("ansi_tool", "ansi_dir", cwd=lambda c: c.game),
     ]),
@@ -1136,10 +1148,12 @@ CASES = [
     # drives it.
     Case("lsp", [
         Tool(name="lsp", exe="cblparse-lsp.exe", args=["--stdio"], stdin=lsp_session, code=0,
-             code_why=lambda c, r: f"lsp: exit status {r.code}, not 0: {substitution(r.err[:300])}",
+             code_why=lambda c, r: f"lsp: exit status {r.code}, not 0: "
+             + substitution(r.err[:300]),
              checks=[
                  that(lsp_initialized, lambda c, r: "lsp: no initialize result"),
-                 that(lsp_musik, lambda c, r: f"lsp: no diagnostic for musik: {substitution(r.out[:600])}"),
+                 that(lsp_musik, lambda c, r: "lsp: no diagnostic for musik: "
+                      + substitution(r.out[:600])),
                  that(lsp_shut_down, lambda c, r: "lsp: no shutdown result"),
              ]),
     ], registry=False),
