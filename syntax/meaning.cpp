@@ -9,6 +9,7 @@
 
 #include "cblparse/syntax.h"
 #include "parser/script_parser.h"
+#include "parser/type_letter.h"
 #include "support/ascii.h"
 #include "support/code_page.h"
 
@@ -100,35 +101,8 @@ private:
     static bool TypeAt(const CBLPARSE_SYNTAX_TREE& tree, uint32_t at, uint32_t end,
                        CBLPARSE_TYPE* type) {
         if (at >= end) return false;
-        switch (tree.Text()[at]) {
-            case 'i':
-            case 'I':
-            case 'n':
-            case 'N':
-                *type = INT;
-                return true;
-            case 'f':
-            case 'F':
-                *type = FLOAT;
-                return true;
-            case 's':
-            case 'S':
-                *type = STRING;
-                return true;
-            case 'v':
-            case 'V':
-                if (at + 1 < end && tree.Text()[at + 1] == '3') {
-                    *type = VEC3;
-                    return true;
-                }
-                if (at + 1 < end && tree.Text()[at + 1] == '4') {
-                    *type = VEC4;
-                    return true;
-                }
-                return false;
-            default:
-                return false;
-        }
+        const auto next = [&tree, at, end] { return at + 1 < end ? int(tree.Text()[at + 1]) : -1; };
+        return TypeOfLetters(tree.Text()[at], next, type);
     }
 
     static bool IsValueNode(CBLPARSE_NODE kind) {
