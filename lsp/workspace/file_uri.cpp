@@ -89,7 +89,10 @@ bool NormalPath(std::string_view path, std::string* out) {
     out->clear();
     std::string root;
     if (HasDrive(path)) {
-        root.assign(path.substr(0, 2));
+        // Two pushes rather than assign(): MinGW's g++ 12 at -O2 takes the
+        // short string's copy for a read of uninitialised bytes.
+        root.push_back(path[0]);
+        root.push_back(path[1]);
         path.remove_prefix(2);
     }
     if (!path.empty() && (path[0] == '/' || path[0] == '\\')) root += '/';
