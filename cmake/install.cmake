@@ -4,8 +4,9 @@
 #   mount folders), with <prefix>/include the one include directory; the
 #   parser's internal headers stay in the tree;
 # - the static libraries cblparse (the parser), cblparse_tree (the tree, its
-#   binary form and reader) and cblparse_support, and the shared file-system
-#   and crash-dump libraries the parser calls;
+#   binary form and reader), cblparse_language (the language's rules) and
+#   cblparse_support, and the shared file-system and crash-dump libraries the
+#   parser calls;
 # - the cblparse tool and its language server, cblparse-lsp;
 # - a CMake package (find_package(CBLParse CONFIG), targets CBLParse::parser,
 #   CBLParse::parse_tree, CBLParse::support, CBLParse::filesystem) and a
@@ -19,10 +20,11 @@ set(HM_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/CBLParse)
 # Installed names say whose they are; in the tree the targets keep theirs.
 set_target_properties(support PROPERTIES OUTPUT_NAME cblparse_support)
 set_target_properties(parse_tree PROPERTIES OUTPUT_NAME cblparse_tree)
+set_target_properties(language PROPERTIES OUTPUT_NAME cblparse_language)
 set_target_properties(parser PROPERTIES OUTPUT_NAME cblparse)
 set_target_properties(cblparse cblparse-lsp PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
 
-install(TARGETS support imports parse_tree parser filesystem memdump
+install(TARGETS support imports parse_tree language parser filesystem memdump
         EXPORT CBLParseTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

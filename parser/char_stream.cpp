@@ -30,7 +30,6 @@
 
 #include "imports/filesystem_api.h"
 #include "parser/script_parser.h"
-#include "support/ascii.h"
 #include "support/heap.h"
 #include "support/string_base.h"
 
@@ -61,7 +60,7 @@ bool CopyDirectory(const char* path, char (&out)[kPathFieldSize]) {
 // `length` units, then CR LF.
 void CopyTextUnits(const wchar16* loaded, std::size_t length, std::size_t from, std::size_t count,
                    wchar16* out) {
-    static constexpr wchar16 kLineEnd[2] = {'\r', '\n'};
+    static constexpr wchar16 kLineEnd[2] = {kCarriageReturn, kLineFeed};
     const std::size_t taken = from >= length ? 0 : (length - from < count ? length - from : count);
     std::memcpy(out, loaded + from, taken * sizeof(wchar16));
     for (std::size_t i = taken; i < count; ++i) out[i] = kLineEnd[from + i - length];
@@ -89,7 +88,7 @@ void CBLParse::Load(const char* name) {
         // The report names the file by its first 255 characters.
         std::memcpy(file_name, name, kPathFieldSize - 1);
         file_name[kPathFieldSize - 1] = 0;
-        return AbandonLoad(&refused, "file name limit (%d) exceeded", int(kPathFieldSize - 1));
+        return AbandonLoad(&refused, Message::kFileNameLimit, int(kPathFieldSize - 1));
     }
 
     wchar16* loaded = fs::load_wide_string(name);
@@ -99,18 +98,18 @@ void CBLParse::Load(const char* name) {
     const bool fits = length <= kMaxTextLength;
     const bool stored = fits && StoreText(loaded, length);
     delete[] loaded;
-    if (!fits) return AbandonLoad(&refused, "text limit (%u) exceeded", unsigned(kMaxTextLength));
-    if (!stored) return AbandonLoad(&out_of_memory, "out of memory");
+    if (!fits) return AbandonLoad(&refused, Message::kTextLimit, unsigned(kMaxTextLength));
+    if (!stored) return AbandonLoad(&out_of_memory, Message::kOutOfMemory);
 
     // A loaded file always has a rooted path, so a null one means the file
     // system ran out of memory. Without the directory, includes would resolve
     // in the wrong folder.
     string_base rooted = fs::root_path(name);
-    if (!rooted.data) return AbandonLoad(&out_of_memory, "out of memory");
+    if (!rooted.data) return AbandonLoad(&out_of_memory, Message::kOutOfMemory);
     const bool directory_fits = CopyDirectory(rooted.c_str(), directory);
     string_free(rooted);
     if (!directory_fits) {
-        return AbandonLoad(&refused, "directory limit (%d) exceeded", int(kPathFieldSize - 1));
+        return AbandonLoad(&refused, Message::kDirectoryLimit, int(kPathFieldSize - 1));
     }
 }
 
@@ -179,15 +178,16 @@ wchar16 CBLParse::UnitAt(uint32_t i) const {
     return pieces[k][UnitsBehind(k, piece_units) + (i - k * piece_units)];
 }
 
-void CBLParse::AbandonLoad(bool* flag, const char* format, ...) {
+void CBLParse::AbandonLoad(bool* flag, Message message, ...) {
     DropText();
     *flag = true;
+    const char* const format = MessageText(message);
     va_list args;
-    va_start(args, format);
+    va_start(args, message);
     // An included file's parser that reports to a sink has its includer as
     // `parent` already; like the game's, this report is not forwarded.
     if (sink) {
-        RaiseObserved(CBLPARSE_SEVERITY::ERROR, false, format, args);
+        RaiseObserved(MessageSeverity(message), false, format, args);
     } else {
         ReportErrorV(format, args);
     }
@@ -212,7 +212,7 @@ int CBLParse::SkipLine() {
     for (;;) {
         if (pos >= limit && !NextPiece()) return -1;
         const wchar16 c = text[pos++ - base];
-        if (c == '\n') {
+        if (c == kLineFeed) {
             ++line;
             return 0;
         }
@@ -226,9 +226,9 @@ int CBLParse::SkipBlockComment() {
     for (;;) {
         int c = GetChar();
         if (c == kEndOfText) return -1;
-        if (c != '*') continue;
+        if (c != kBlockCommentStar) continue;
         c = GetChar();
-        if (c == '/') return 0;
+        if (c == kCommentMark) return 0;
         if (c == kEndOfText) return -1;
         UngetChar();  // "**/": the second '*' may start the closing pair
     }
@@ -242,22 +242,18 @@ int CBLParse::SkipBlanksAndComments() {
     if (pos >= size) return -1;
     for (;;) {
         const wchar16 c = text[pos - base];
-        if (c == ' ' || c == '\t' || c == '\r') {
+        if (IsBlank(c)) {
             ++pos;
-            continue;
-        }
-        if (c == '\n') {
-            ++pos;
-            ++line;
+            if (c == kLineFeed) ++line;
             continue;
         }
         if (c == 0 && NextPiece()) continue;
-        if (c != '/') break;
+        if (c != kCommentMark) break;
         GetChar();
         const int after = GetChar();
-        if (after == '/') {
+        if (after == kCommentMark) {
             SkipLine();
-        } else if (after == '*') {
+        } else if (after == kBlockCommentStar) {
             if (SkipBlockComment() == -1) break;
         } else {
             // A lone '/' is no blank: it is the caller's next character.
@@ -282,11 +278,11 @@ int CBLParse::ReadWord(char out[kIdentifierSize]) {
     }
     std::size_t n = 0;
     do {
-        while (ascii_is_word_char(text[pos - base])) {
-            if (n == kIdentifierSize - 1) {
+        while (IsWordChar(text[pos - base])) {
+            if (n == kMaxWordLength) {
                 // The 40th word character: reported as read, then put back.
                 ++pos;
-                Raise(CBLPARSE_SEVERITY::ERROR, "word limit (%d) exceeded", int(kIdentifierSize));
+                Raise(Message::kWordLimit, int(kIdentifierSize));
                 --pos;
                 out[n] = 0;
                 return 1;
@@ -309,15 +305,15 @@ int CBLParse::ReadWord(char out[kIdentifierSize]) {
 int CBLParse::ReadMember(char* member) {
     *member = 0;
     int c = GetChar();
-    if (c != '.') {
+    if (c != kMemberMark) {
         if (c != kEndOfText) UngetChar();
         return 0;
     }
     int room = int(kIdentifierSize);
     c = GetChar();
-    while (ascii_is_word_char(c)) {
+    while (IsWordChar(c)) {
         if (room <= 1) {
-            Raise(CBLPARSE_SEVERITY::ERROR, "word limit (%d) exceeded", int(kIdentifierSize));
+            Raise(Message::kWordLimit, int(kIdentifierSize));
             UngetChar();
             *member = 0;
             return 1;
@@ -334,7 +330,7 @@ int CBLParse::ReadMember(char* member) {
 uint32_t CBLParse::FindLineEnd() const {
     for (uint32_t i = pos; i < size; ++i) {
         const wchar16 c = UnitAt(i);
-        if (c == '\r' || c == '\n') return i;
+        if (IsLineBreak(c)) return i;
     }
     return size;
 }

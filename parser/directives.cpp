@@ -1,36 +1,35 @@
 // directives.cpp - the '!' statements: include, include_if_int, include_if_float
-// and keyword type declarations, with the comparison operators they use.
+// and keyword type declarations. Their words, operators and comparisons are
+// the language's (language/directive_words.h).
 #include <cstring>
 #include <memory>
 
 #include "imports/filesystem_api.h"
 #include "parser/parser_limits.h"
 #include "parser/script_parser.h"
-#include "parser/type_letter.h"
-#include "support/ascii.h"
 
 namespace {
 
 // The messages of one conditional-include directive.
 struct ConditionWords {
-    const char* left_bracket;
-    const char* operand;
-    const char* op;
-    const char* comma;
-    const char* file_name;
-    const char* right_bracket;
+    Message left_bracket;
+    Message operand;
+    Message op;
+    Message comma;
+    Message file_name;
+    Message right_bracket;
 };
 
 constexpr ConditionWords kIntCondition = {
-    "left bracket expected in 'include_if_int'", "int expected in 'include_if_int'",
-    "operator expected in 'include_if_int'",     "comma expected in 'include_if_int'",
-    "string expected in 'include_if_int'",       "right bracket expected in 'include_if_int'",
+    Message::kIncludeIfIntLeftBracket, Message::kIncludeIfIntOperand,
+    Message::kIncludeIfIntOperator,    Message::kIncludeIfIntComma,
+    Message::kIncludeIfIntFileName,    Message::kIncludeIfIntRightBracket,
 };
 
 constexpr ConditionWords kFloatCondition = {
-    "left bracket expected in 'include_if_float'", "float expected in 'include_if_float'",
-    "operator expected in 'include_if_float'",     "comma expected in 'include_if_float'",
-    "string expected in 'include_if_float'",       "right bracket expected in 'include_if_float'",
+    Message::kIncludeIfFloatLeftBracket, Message::kIncludeIfFloatOperand,
+    Message::kIncludeIfFloatOperator,    Message::kIncludeIfFloatComma,
+    Message::kIncludeIfFloatFileName,    Message::kIncludeIfFloatRightBracket,
 };
 
 // Reading and comparing one operand type of a conditional include.
@@ -78,7 +77,7 @@ template <typename Operand>
 void ParseConditionalInclude(CBLParse& parser, const ConditionWords& words, int opening, int* error,
                              CBLPARSE_KEYWORD** included, CBLPARSE_KEYWORD** declarations,
                              CBLPARSE_SYNTAX_SCOPE& directive) {
-    if (opening != '(') return parser.Fail(error, words.left_bracket);
+    if (opening != kListOpen) return parser.Fail(error, words.left_bracket);
 
     // The readers get a status flag of the directive's own: their failure is
     // turned into this directive's report.
@@ -96,7 +95,7 @@ void ParseConditionalInclude(CBLParse& parser, const ConditionWords& words, int 
     if (!right || status) return parser.Fail(error, words.operand);
 
     parser.SkipBlanks();
-    if (parser.GetChar() != ',') return parser.Fail(error, words.comma);
+    if (parser.GetChar() != kListSeparator) return parser.Fail(error, words.comma);
 
     parser.SkipBlanks();
     const uint32_t name_begin = parser.pos;
@@ -105,7 +104,7 @@ void ParseConditionalInclude(CBLParse& parser, const ConditionWords& words, int 
     const uint32_t name_end = parser.pos;
 
     parser.SkipBlanks();
-    if (parser.GetChar() != ')') return parser.Fail(error, words.right_bracket);
+    if (parser.GetChar() != kListClose) return parser.Fail(error, words.right_bracket);
     directive.End();
 
     if (IsEmptyName(*file)) return;
@@ -122,7 +121,7 @@ void ParseConditionalInclude(CBLParse& parser, const ConditionWords& words, int 
 // nothing. `directive` as for include_if.
 void ParseInclude(CBLParse& parser, int opening, int* error, CBLPARSE_KEYWORD** included,
                   CBLPARSE_KEYWORD** declarations, CBLPARSE_SYNTAX_SCOPE& directive) {
-    if (opening != '(') return parser.Fail(error, "left bracket expected in include");
+    if (opening != kListOpen) return parser.Fail(error, Message::kIncludeLeftBracket);
 
     // A name that cannot be read ends the directive with the reader's report
     // alone; the caller's flag is left as it was, so the report is a warning.
@@ -137,7 +136,7 @@ void ParseInclude(CBLParse& parser, int opening, int* error, CBLPARSE_KEYWORD** 
     const uint32_t name_end = parser.pos;
 
     parser.SkipBlanks();
-    if (parser.GetChar() != ')') return parser.Fail(error, "right bracket expected in include");
+    if (parser.GetChar() != kListClose) return parser.Fail(error, Message::kIncludeRightBracket);
     directive.End();
 
     if (IsEmptyName(*file)) return;
@@ -155,7 +154,7 @@ void ParseInclude(CBLParse& parser, int opening, int* error, CBLPARSE_KEYWORD** 
 void ParseTypedef(CBLParse& parser, CBLPARSE_KEYWORD* node, int opening, int* error,
                   CBLPARSE_KEYWORD** declarations) {
     std::unique_ptr<CBLPARSE_KEYWORD> declaration(node);
-    if (opening != '(') return parser.Fail(error, "left bracket expected in typedef");
+    if (opening != kListOpen) return parser.Fail(error, Message::kTypedefLeftBracket);
 
     enum State { kStart, kAfterComma, kAfterType };
     State state = kStart;
@@ -169,26 +168,26 @@ void ParseTypedef(CBLParse& parser, CBLPARSE_KEYWORD* node, int opening, int* er
         const int c = parser.GetChar();
         if (c == kEndOfText) {
             if (state == kAfterType && parser.sink) parser.SyntaxClose(slot_end);
-            return parser.Fail(error, "unexpected character in typedef");
+            return parser.Fail(error, Message::kTypedefUnexpectedCharacter);
         }
         if (state == kAfterType) {
-            if (c == ')' || c == ',') {
+            if (c == kListClose || c == kListSeparator) {
                 if (parser.sink) parser.SyntaxClose(slot_end);
-                if (c == ')') break;
+                if (c == kListClose) break;
                 state = kAfterComma;
             }
             // Anything else is the rest of a type word or a parameter name.
             slot_end = parser.pos;
             continue;
         }
-        if (c == ')' && state == kStart) break;
+        if (c == kListClose && state == kStart) break;
         const uint32_t letter_at = parser.pos - 1;
         CBLPARSE_TYPE type;
-        if (!ReadTypeLetter(parser, c, &type)) {
-            return parser.Fail(error, "unexpected character in typedef");
+        if (!parser.ReadTypeLetter(c, &type)) {
+            return parser.Fail(error, Message::kTypedefUnexpectedCharacter);
         }
         CBLPARSE_PARAM* slot = new CBLPARSE_PARAM(type, nullptr, 0);
-        if (!slot) return parser.Fail(error, "out of memory");
+        if (!slot) return parser.Fail(error, Message::kOutOfMemory);
         *tail = slot;
         tail = &slot->next;
         state = kAfterType;
@@ -201,37 +200,7 @@ void ParseTypedef(CBLParse& parser, CBLPARSE_KEYWORD* node, int opening, int* er
     if (parser.declaration_index) parser.declaration_index->Push(*declarations);
 }
 
-// One comparison for both operand types. For floats these are the IEEE
-// comparisons: with a NaN operand only NOT_EQUAL holds.
-template <typename T>
-bool Compare(CBLPARSE_COMPARE op, T left, T right) {
-    switch (op) {
-        case EQUAL:
-            return left == right;
-        case NOT_EQUAL:
-            return left != right;
-        case GREATER:
-            return left > right;
-        case LESS:
-            return left < right;
-        case GREATER_EQUAL:
-            return left >= right;
-        case LESS_EQUAL:
-            return left <= right;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
-
-bool CompareInt(CBLPARSE_COMPARE op, int32_t left, int32_t right) {
-    return Compare(op, left, right);
-}
-
-bool CompareFloat(CBLPARSE_COMPARE op, float left, float right) {
-    return Compare(op, left, right);
-}
 
 // compare_op = '==' | '!=' | '<=' | '>=' | '<' | '>'; NONE for anything else.
 CBLPARSE_COMPARE CBLParse::ReadCompareOp() {
@@ -243,22 +212,10 @@ CBLPARSE_COMPARE CBLParse::ReadCompareOp() {
     auto put_back_second = [&] {
         if (pos != before_second) UngetChar();
     };
-    switch (c1) {
-        case '=':
-            return c2 == '=' ? EQUAL : NONE;
-        case '!':
-            return c2 == '=' ? NOT_EQUAL : NONE;
-        case '<':
-            if (c2 == '=') return LESS_EQUAL;
-            put_back_second();
-            return LESS;
-        case '>':
-            if (c2 == '=') return GREATER_EQUAL;
-            put_back_second();
-            return GREATER;
-        default:
-            return NONE;
-    }
+    int length = 2;
+    const CBLPARSE_COMPARE op = CompareOperatorOf(c1, c2, &length);
+    if (op != NONE && length == 1) put_back_second();
+    return op;
 }
 
 // directive = '!' ( include | include_if | declaration ), the '!' read
@@ -271,27 +228,27 @@ void CBLParse::ParseDirective(int* error, CBLPARSE_KEYWORD** included,
     char word[kIdentifierSize];
     if (ReadWord(word) != 0) {
         CBLPARSE_SYNTAX_SCOPE directive(*this, CBLPARSE_NODE::DECLARATION, INT, start, error);
-        return Fail(error, "error in typedef");
+        return Fail(error, Message::kErrorInTypedef);
     }
-    ascii_lower_in_place(word);
+    LowerName(word);
     SkipBlanks();
     const int opening = GetChar();
 
-    if (std::strcmp(word, "include") == 0) {
+    if (std::strcmp(word, kIncludeWord) == 0) {
         CBLPARSE_SYNTAX_SCOPE directive(*this, CBLPARSE_NODE::INCLUDE, INT, start, error);
         ParseInclude(*this, opening, error, included, declarations, directive);
-    } else if (std::strcmp(word, "include_if_int") == 0) {
+    } else if (std::strcmp(word, kIncludeIfIntWord) == 0) {
         CBLPARSE_SYNTAX_SCOPE directive(*this, CBLPARSE_NODE::INCLUDE_IF, INT, start, error);
         ParseConditionalInclude<IntOperand>(*this, kIntCondition, opening, error, included,
                                             declarations, directive);
-    } else if (std::strcmp(word, "include_if_float") == 0) {
+    } else if (std::strcmp(word, kIncludeIfFloatWord) == 0) {
         CBLPARSE_SYNTAX_SCOPE directive(*this, CBLPARSE_NODE::INCLUDE_IF, FLOAT, start, error);
         ParseConditionalInclude<FloatOperand>(*this, kFloatCondition, opening, error, included,
                                               declarations, directive);
     } else {
         CBLPARSE_SYNTAX_SCOPE directive(*this, CBLPARSE_NODE::DECLARATION, INT, start, error);
         CBLPARSE_KEYWORD* node = new CBLPARSE_KEYWORD;
-        if (!node) return Fail(error, "out of memory");
+        if (!node) return Fail(error, Message::kOutOfMemory);
         static_assert(sizeof(node->name) == sizeof(word), "declared names fill a node's name");
         std::memcpy(node->name, word, sizeof(word));
         ParseTypedef(*this, node, opening, error, declarations);
@@ -335,14 +292,13 @@ void CBLParse::Include(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEYWORD
     // A file that includes itself, directly or through others, ends here
     // instead of exhausting the stack.
     if (include_depth >= kMaxIncludeDepth) {
-        Raise(CBLPARSE_SEVERITY::ERROR, "include depth limit (%d) exceeded", kMaxIncludeDepth);
+        Raise(Message::kIncludeDepthLimit, kMaxIncludeDepth);
         return StopInclude(error);
     }
 
     char path[kIncludePathSize];
     if (!MakeIncludePath(directory, name, path)) {
-        Raise(CBLPARSE_SEVERITY::ERROR, "include path limit (%d) exceeded",
-              static_cast<int>(kMaxIncludePathLength));
+        Raise(Message::kIncludePathLimit, static_cast<int>(kMaxIncludePathLength));
         return StopInclude(error);
     }
 
@@ -354,7 +310,7 @@ void CBLParse::Include(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEYWORD
     int& files = taken ? budget->included_files : budget->untaken_files;
     uint64_t& loaded_text = taken ? budget->included_text : budget->untaken_text;
     if (files >= kMaxIncludeCount) {
-        Raise(CBLPARSE_SEVERITY::ERROR, "include count limit (%d) exceeded", kMaxIncludeCount);
+        Raise(Message::kIncludeCountLimit, kMaxIncludeCount);
         return StopInclude(error);
     }
     ++files;
@@ -377,8 +333,7 @@ void CBLParse::Include(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEYWORD
         const uint64_t loaded = uint64_t(budget->TextLength()) + loaded_text;
         if (loaded + nested->TextLength() > kMaxTotalTextLength) {
             delete nested;
-            Raise(CBLPARSE_SEVERITY::ERROR, "total text limit (%llu) exceeded",
-                  static_cast<unsigned long long>(kMaxTotalTextLength));
+            Raise(Message::kTotalTextLimit, static_cast<unsigned long long>(kMaxTotalTextLength));
             return StopInclude(error);
         }
         loaded_text += nested->TextLength();
@@ -390,7 +345,7 @@ void CBLParse::Include(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEYWORD
         const bool nested_refused = nested && nested->refused;
         delete nested;
         if (nested_refused) {
-            Raise(CBLPARSE_SEVERITY::ERROR, "cannot include file '%s'", name);
+            Raise(Message::kCannotIncludeFile, name);
         } else {
             ReportOutOfMemory();
         }

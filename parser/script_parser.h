@@ -42,23 +42,14 @@
 #include <cstdint>
 
 #include "cblparse/cblparse.h"
+#include "language/directive_words.h"
+#include "language/lexical.h"
+#include "language/messages.h"
+#include "language/type_letters.h"
 #include "parser/name_index.h"
 #include "parser/parser_limits.h"
 #include "parser/syntax_sink.h"
 #include "support/wide_char.h"
-
-// What the character readers return when no character is left.
-constexpr int kEndOfText = 0xFFFF;
-
-enum CBLPARSE_COMPARE : int32_t {
-    NONE = 0,
-    EQUAL = 1,
-    NOT_EQUAL = 2,
-    GREATER = 3,
-    LESS = 4,
-    GREATER_EQUAL = 5,
-    LESS_EQUAL = 6,
-};
 
 class CBLParse;
 
@@ -188,19 +179,14 @@ public:
 #endif
         ;
 
-    // A report of the parse with its severity: the body of ReportError, and
-    // with a sink the sink's Report, once, here where it arose. `severity`
-    // says what the report means for the game's parse: ERROR when it stops
-    // it, WARNING when the parse reads on.
-    void Raise(CBLPARSE_SEVERITY severity, const char* format, ...)
-#if defined(__GNUC__)
-        __attribute__((format(printf, 3, 4)))
-#endif
-        ;
-    // A fatal error with a fixed message (never a format of its own): reports
-    // it and sets the flag.
-    void Fail(int* error, const char* message) {
-        Raise(CBLPARSE_SEVERITY::ERROR, "%s", message);
+    // A report of the parse, by name (language/messages.h), with the
+    // arguments its text takes: the body of ReportError, and with a sink the
+    // sink's Report, once, here where it arose, with the message's severity.
+    void Raise(Message message, ...);
+    // A fatal error whose text takes no arguments: reports it and sets the
+    // flag.
+    void Fail(int* error, Message message) {
+        Raise(message);
         *error = 1;
     }
     // Memory ran out for something the parse needed: always an ERROR, since
@@ -214,7 +200,7 @@ public:
     int GetChar() {
         if (pos >= limit && !NextPiece()) return kEndOfText;
         const int c = text[pos++ - base];
-        if (c == '\n') ++line;
+        if (c == kLineFeed) ++line;
         return c;
     }
     // Nothing steps back further than kTextReadBehind, which every piece
@@ -222,7 +208,7 @@ public:
     int UngetChar() {
         if (pos == base) return -1;
         --pos;
-        if (text[pos - base] == '\n') --line;
+        if (text[pos - base] == kLineFeed) --line;
         return 0;
     }
     // Moves on to the piece that holds `pos` once `pos` has reached this
@@ -239,13 +225,20 @@ public:
     // Most calls stand in front of a non-blank already; those are answered
     // here without a call (anything above ' ' but '/' is no blank).
     int SkipBlanks() {
-        if (pos < limit && text[pos - base] > ' ' && text[pos - base] != '/') return 0;
+        if (pos < limit && !MayBeginBlanks(text[pos - base])) return 0;
         return SkipBlanksAndComments();
     }
     int SkipBlanksAndComments();
     int ReadWord(char out[kIdentifierSize]);
     int ReadMember(char* member);
     uint32_t FindLineEnd() const;
+    // type = 'i' | 'n' | 'f' | 's' | 'v3' | 'v4' (language/type_letters.h),
+    // `c` read already; after a 'v' the digit is taken with GetChar alone.
+    // False for anything else, the character after a 'v' staying read.
+    bool ReadTypeLetter(int c, CBLPARSE_TYPE* type) {
+        if (TypeOfLetter(c, type)) return true;
+        return IsVectorLetter(c) && VectorTypeOfDigit(GetChar(), type);
+    }
 
     // The observer's side (syntax_sink.h; statements.cpp). Each does nothing
     // without a sink. Positions are clamped to the text and never go back.
@@ -254,7 +247,7 @@ public:
     // Where a construct that ends now ends: `pos`, but after a failure on a
     // '{' or '}' just read, in front of it, since recovery reads it again.
     uint32_t StopPos(int error) const {
-        return error && pos > 0 && (text[pos - 1] == '{' || text[pos - 1] == '}') ? pos - 1 : pos;
+        return error && pos > 0 && IsBlockBracket(text[pos - 1]) ? pos - 1 : pos;
     }
 
     // Statements (statements.cpp).
@@ -313,11 +306,7 @@ private:
     void DropText();
     // The constructor's one way out on failure: leaves the parser empty, sets
     // `*flag` (`refused` or `out_of_memory`) and reports through ReportErrorV.
-    void AbandonLoad(bool* flag, const char* format, ...)
-#if defined(__GNUC__)
-        __attribute__((format(printf, 3, 4)))
-#endif
-        ;
+    void AbandonLoad(bool* flag, Message message, ...);
     // The body of ReportError (diagnostics.cpp), not virtual.
     void ReportErrorV(const char* format, va_list args);
     // What ReportError does with a formatted message: forwarded to the
@@ -353,15 +342,7 @@ private:
     const int* error_;
 };
 
-// True exactly for blank, TAB, CR, LF, ',', ')' and ']': what may follow a number.
-inline bool IsTerminator(int c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ')' || c == ']';
-}
-
 // Units each piece of a text loaded from now on takes over (see the
 // contract): kTextPieceUnits, or fewer where a test wants piece ends inside
 // short scripts.
 extern uint32_t g_text_piece_units;
-
-bool CompareInt(CBLPARSE_COMPARE op, int32_t left, int32_t right);
-bool CompareFloat(CBLPARSE_COMPARE op, float left, float right);

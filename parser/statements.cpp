@@ -16,7 +16,6 @@
 //   the parse stops rather than go on with a missing node.
 
 #include "parser/script_parser.h"
-#include "support/ascii.h"
 
 namespace {
 
@@ -113,7 +112,7 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
     if (nested) {
         if (sink) SyntaxOpen(CBLPARSE_NODE::BLOCK, INT, pos - 1);  // the '{' read already
         if (block_depth >= kMaxBlockDepth) {
-            Raise(CBLPARSE_SEVERITY::ERROR, "block nesting limit (%d) exceeded", kMaxBlockDepth);
+            Raise(Message::kBlockNestingLimit, kMaxBlockDepth);
             *error = 1;
             if (sink) SkipDeepBlock(error);
             return nullptr;
@@ -130,9 +129,9 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
             const uint32_t start = pos;
             const uint32_t errors_before = errors_raised;
             const int c = GetChar();
-            if (c == '$') {
+            if (c == kConstantMark) {
                 ParseConstDef(error);
-            } else if (c == '!') {
+            } else if (c == kDirectiveMark) {
                 if (CBLPARSE_KEYWORD* included = RunDirective(*this, error, declarations)) {
                     if (last) {
                         last->next = included;
@@ -141,9 +140,9 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
                     }
                     last = LastOf(included);
                 }
-            } else if (c == '}') {
+            } else if (c == kBlockClose) {
                 if (nested) break;
-                Fail(error, "unexpected closing curly bracket");
+                Fail(error, Message::kUnexpectedClosingCurlyBracket);
                 if (!sink) break;
             } else {
                 UngetChar();
@@ -159,14 +158,17 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
                     const uint32_t call_end = pos;
                     SkipBlanks();
                     const int after = GetChar();
-                    if (after == '{') {
+                    if (after == kBlockOpen) {
                         node->child = ParseBlock(declarations, error, 1);
-                    } else if (after == ';') {
-                        Raise(CBLPARSE_SEVERITY::WARNING, "unexpected semicolon");
+                    } else if (after == kStraySemicolon) {
+                        Raise(Message::kUnexpectedSemicolon);
                     } else if (after != kEndOfText) {
                         UngetChar();
                     }
-                    if (sink) SyntaxClose(after == '{' || after == ';' ? pos : call_end);
+                    if (sink) {
+                        SyntaxClose(after == kBlockOpen || after == kStraySemicolon ? pos
+                                                                                    : call_end);
+                    }
                 } else {
                     // null only with the flag set
                     if (!sink) break;
@@ -177,7 +179,7 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
                 if (!sink) break;
                 // What recovery skips begins where the statement stopped, or
                 // with the statement when it was a stray '}'.
-                Recover(start, c == '}' ? start : pos, errors_before, declarations, error);
+                Recover(start, c == kBlockClose ? start : pos, errors_before, declarations, error);
             }
             if (SkipBlanks() == -1) break;
         }
@@ -202,34 +204,33 @@ void CBLParse::Recover(uint32_t start, uint32_t error_from, uint32_t errors_befo
                        CBLPARSE_KEYWORD** declarations, int* error) {
     // A statement that failed without a report of its own ran into the end
     // of the text (U+FFFF reads as the end) inside a name.
-    if (errors_raised == errors_before) Raise(CBLPARSE_SEVERITY::ERROR, "unexpected end of text");
+    if (errors_raised == errors_before) Raise(Message::kUnexpectedEndOfText);
     *error = 0;
 
     // A '{' or '}' the failing read took last is read again: it still opens
     // or ends a block. (Not when it is all the statement was.)
-    if (pos > start + 1 && (text[pos - 1] == '{' || text[pos - 1] == '}') &&
-        syntax_mark <= pos - 1) {
+    if (pos > start + 1 && IsBlockBracket(text[pos - 1]) && syntax_mark <= pos - 1) {
         UngetChar();
     }
     if (error_from > pos) error_from = pos;
     // The rest of the line, up to a block bracket, is skipped. Something is
     // always read: a statement never begins at a line break.
     const uint32_t end = TextLength();
-    while (pos < end && text[pos] != '\r' && text[pos] != '\n' && text[pos] != '{' &&
-           text[pos] != '}') {
+    while (pos < end && !IsLineBreak(text[pos]) && !IsBlockBracket(text[pos])) {
         ++pos;  // none of them is an LF
     }
-    if (pos == start && pos < end && text[pos] != '{' && text[pos] != '}') ++pos;
+    if (pos == start && pos < end && !IsBlockBracket(text[pos])) ++pos;
     // The blanks before a bracket are no part of what was skipped.
     uint32_t error_to = pos;
-    while (error_to > error_from && (text[error_to - 1] == ' ' || text[error_to - 1] == '\t')) {
+    while (error_to > error_from && IsBlank(text[error_to - 1]) &&
+           !IsLineBreak(text[error_to - 1])) {
         --error_to;
     }
     if (error_to > error_from) {
         SyntaxOpen(CBLPARSE_NODE::ERROR, INT, error_from);
         SyntaxClose(error_to);
     }
-    if (pos < end && text[pos] == '{') {
+    if (pos < end && text[pos] == kBlockOpen) {
         // A block: read as a block of its own, its statements checked, its
         // result dropped.
         ++pos;
@@ -246,9 +247,9 @@ void CBLParse::SkipDeepBlock(int* error) {
     uint32_t depth = 1;
     while (pos < end) {
         const int c = GetChar();
-        if (c == '{') {
+        if (c == kBlockOpen) {
             ++depth;
-        } else if (c == '}' && --depth == 0) {
+        } else if (c == kBlockClose && --depth == 0) {
             --pos;
             break;
         }
@@ -265,30 +266,34 @@ CBLPARSE_KEYWORD* CBLParse::ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int
     SkipBlanks();
     CBLPARSE_KEYWORD* node = new CBLPARSE_KEYWORD;
     if (!node) {
-        Fail(error, "out of memory");
+        Fail(error, Message::kOutOfMemory);
         return nullptr;
     }
 
-    // Every failure below deletes the node with the values read so far.
-    auto fail = [&](const char* message) -> CBLPARSE_KEYWORD* {
-        if (message) Fail(error, message);
+    // Every failure below deletes the node with the values read so far;
+    // `fail` reports it first.
+    auto drop = [&]() -> CBLPARSE_KEYWORD* {
         delete node;
         return nullptr;
     };
+    auto fail = [&](Message message) -> CBLPARSE_KEYWORD* {
+        Fail(error, message);
+        return drop();
+    };
 
-    if (ReadWord(node->name) != 0) return fail("error in call");
-    ascii_lower_in_place(node->name);
+    if (ReadWord(node->name) != 0) return fail(Message::kErrorInCall);
+    LowerName(node->name);
 
     const CBLPARSE_KEYWORD* declaration =
         FindDeclaration(declaration_index, declarations, node->name);
     if (!declaration) {
-        Raise(CBLPARSE_SEVERITY::ERROR, "unknown keyword %s", node->name);
+        Raise(Message::kUnknownKeyword, node->name);
         *error = 1;
-        return fail(nullptr);
+        return drop();
     }
 
     SkipBlanks();
-    if (GetChar() != '(') return fail("opening bracket expected");
+    if (GetChar() != kListOpen) return fail(Message::kOpeningBracketExpected);
 
     CBLPARSE_PARAM** tail = &node->params;
     for (const CBLPARSE_PARAM* slot = declaration->params; slot; slot = slot->next) {
@@ -298,14 +303,14 @@ CBLPARSE_KEYWORD* CBLParse::ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int
             *tail = value;
             tail = &value->next;
         }
-        if (*error) return fail(nullptr);  // the reader has reported it
+        if (*error) return drop();  // the reader has reported it
         if (slot->next) {
             SkipBlanks();
-            if (GetChar() != ',') return fail("comma expected");
+            if (GetChar() != kListSeparator) return fail(Message::kCommaExpected);
         }
     }
 
     SkipBlanks();
-    if (GetChar() != ')') return fail("closing bracket expected");
+    if (GetChar() != kListClose) return fail(Message::kClosingBracketExpected);
     return node;
 }

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "language/type_letters.h"
 #include "parser/script_parser.h"
 #include "parser/syntax_sink.h"
 #include "tests/common/tree_text.h"
@@ -59,22 +60,6 @@ inline const char* KindName(CBLPARSE_NODE kind) {
             return "VARIABLE_REF";
         case CBLPARSE_NODE::ERROR:
             return "ERROR";
-    }
-    return "?";
-}
-
-inline const char* TypeName(CBLPARSE_TYPE type) {
-    switch (type) {
-        case INT:
-            return "int";
-        case FLOAT:
-            return "float";
-        case STRING:
-            return "string";
-        case VEC3:
-            return "vec3";
-        case VEC4:
-            return "vec4";
     }
     return "?";
 }
