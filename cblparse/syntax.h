@@ -54,6 +54,9 @@ enum class CBLPARSE_NODE : uint8_t {
     VARIABLE_REF,  // '%' name ['.' member]
     ERROR,         // text skipped while recovering from an error
 };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // The kinds of token. The first four are trivia: they stand between the
 // parts of a statement and mean nothing to the parser.

@@ -5,9 +5,10 @@
 #   parser's internal headers stay in the tree;
 # - the static libraries cblparse (the parser), cblparse_overlay (the texts
 #   a caller hands to a parse, cblparse/overlay.h), cblparse_tree (the tree,
-#   its binary form and reader), cblparse_syntax (syntax trees and report
-#   records of an observed parse, <cblparse/syntax.h>) and cblparse_support, and the shared
-#   file-system and crash-dump libraries the parser calls;
+#   its binary form and reader), cblparse_language (the language's rules),
+#   cblparse_syntax (syntax trees and report records of an observed parse,
+#   <cblparse/syntax.h>) and cblparse_support, and the shared file-system and
+#   crash-dump libraries the parser calls;
 # - the cblparse tool and its language server, cblparse-lsp;
 # - a CMake package (find_package(CBLParse CONFIG), targets CBLParse::parser,
 #   CBLParse::parse_tree, CBLParse::syntax, CBLParse::support,
@@ -22,12 +23,13 @@ set(HM_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/CBLParse)
 # Installed names say whose they are; in the tree the targets keep theirs.
 set_target_properties(support PROPERTIES OUTPUT_NAME cblparse_support)
 set_target_properties(parse_tree PROPERTIES OUTPUT_NAME cblparse_tree)
+set_target_properties(language PROPERTIES OUTPUT_NAME cblparse_language)
 set_target_properties(parser PROPERTIES OUTPUT_NAME cblparse)
 set_target_properties(text_overlay PROPERTIES OUTPUT_NAME cblparse_overlay)
 set_target_properties(syntax PROPERTIES OUTPUT_NAME cblparse_syntax)
 set_target_properties(cblparse cblparse-lsp PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
 
-install(TARGETS support imports text_overlay parse_tree parser syntax filesystem memdump
+install(TARGETS support imports text_overlay parse_tree language parser syntax filesystem memdump
         EXPORT CBLParseTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

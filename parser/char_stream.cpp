@@ -19,7 +19,9 @@
 //   once, and `refused` is set: an includer and the entry point fail the parse
 //   rather than take the file for an empty one.
 // - Every failure leaves through AbandonLoad, which reports through the body
-//   of ReportError (ReportErrorV) rather than the virtual call.
+//   of ReportError (ReportErrorV) rather than the virtual call, without
+//   forwarding it to an includer.
+// - With a sink the text is one piece, whatever g_text_piece_units says.
 // - Reading is by index, with no allocation per character; the end value is
 //   kEndOfText. `line` follows every LF passed in either direction.
 // - A scan straight over `text` stops at the NUL behind each piece; where that
@@ -61,7 +63,7 @@ bool CopyDirectory(const char* path, char (&out)[kPathFieldSize]) {
 // `length` units, then CR LF.
 void CopyTextUnits(const wchar16* loaded, std::size_t length, std::size_t from, std::size_t count,
                    wchar16* out) {
-    static constexpr wchar16 kLineEnd[2] = {'\r', '\n'};
+    static constexpr wchar16 kLineEnd[2] = {kCarriageReturn, kLineFeed};
     const std::size_t taken = from >= length ? 0 : (length - from < count ? length - from : count);
     std::memcpy(out, loaded + from, taken * sizeof(wchar16));
     for (std::size_t i = taken; i < count; ++i) out[i] = kLineEnd[from + i - length];
@@ -91,7 +93,7 @@ void CBLParse::Load(const char* name) {
         // The report names the file by its first 255 characters.
         std::memcpy(file_name, name, kPathFieldSize - 1);
         file_name[kPathFieldSize - 1] = 0;
-        return AbandonLoad(&refused, "file name limit (%d) exceeded", int(kPathFieldSize - 1));
+        return AbandonLoad(&refused, Message::kFileNameLimit, int(kPathFieldSize - 1));
     }
 
     // A text the caller holds in place of the file: its includes resolve in
@@ -101,10 +103,10 @@ void CBLParse::Load(const char* name) {
     if (overlay && overlay->Find(name, &overlaid, &overlaid_length)) {
         std::memcpy(file_name, name, name_length + 1);
         if (overlaid_length > kMaxTextLength) {
-            return AbandonLoad(&refused, "text limit (%u) exceeded", unsigned(kMaxTextLength));
+            return AbandonLoad(&refused, Message::kTextLimit, unsigned(kMaxTextLength));
         }
         if (!StoreText(overlaid, overlaid_length))
-            return AbandonLoad(&out_of_memory, "out of memory");
+            return AbandonLoad(&out_of_memory, Message::kOutOfMemory);
         const std::size_t folder = DirectoryEnd(name, name_length);
         std::memcpy(directory, name, folder);
         directory[folder] = 0;
@@ -120,24 +122,25 @@ void CBLParse::Load(const char* name) {
     const bool fits = length <= kMaxTextLength;
     const bool stored = fits && StoreText(loaded, length);
     delete[] loaded;
-    if (!fits) return AbandonLoad(&refused, "text limit (%u) exceeded", unsigned(kMaxTextLength));
-    if (!stored) return AbandonLoad(&out_of_memory, "out of memory");
+    if (!fits) return AbandonLoad(&refused, Message::kTextLimit, unsigned(kMaxTextLength));
+    if (!stored) return AbandonLoad(&out_of_memory, Message::kOutOfMemory);
 
     // A loaded file always has a rooted path, so a null one means the file
     // system ran out of memory. Without the directory, includes would resolve
     // in the wrong folder.
     string_base rooted = fs::root_path(name);
-    if (!rooted.data) return AbandonLoad(&out_of_memory, "out of memory");
+    if (!rooted.data) return AbandonLoad(&out_of_memory, Message::kOutOfMemory);
     const bool directory_fits = CopyDirectory(rooted.c_str(), directory);
     string_free(rooted);
     if (!directory_fits) {
-        return AbandonLoad(&refused, "directory limit (%d) exceeded", int(kPathFieldSize - 1));
+        return AbandonLoad(&refused, Message::kDirectoryLimit, int(kPathFieldSize - 1));
     }
 }
 
 bool CBLParse::StoreText(const wchar16* loaded, std::size_t length) {
     const uint32_t with_line_end = uint32_t(length) + 2;
-    piece_units = g_text_piece_units ? g_text_piece_units : 1;
+    // An observed text stays whole: the sink is handed all of it at once.
+    piece_units = sink ? with_line_end : g_text_piece_units ? g_text_piece_units : 1;
     const uint32_t count = (with_line_end - 1) / piece_units + 1;
     scratch = parse_alloc_array<wchar16>(with_line_end);
     pieces = parse_alloc_array<wchar16*>(count);
@@ -198,12 +201,19 @@ wchar16 CBLParse::UnitAt(uint32_t i) const {
     return pieces[k][UnitsBehind(k, piece_units) + (i - k * piece_units)];
 }
 
-void CBLParse::AbandonLoad(bool* flag, const char* format, ...) {
+void CBLParse::AbandonLoad(bool* flag, Message message, ...) {
     DropText();
     *flag = true;
+    const char* const format = MessageText(message);
     va_list args;
-    va_start(args, format);
-    ReportErrorV(format, args);
+    va_start(args, message);
+    // An included file's parser that reports to a sink has its includer as
+    // `parent` already; like the game's, this report is not forwarded.
+    if (sink) {
+        RaiseObserved(MessageSeverity(message), false, format, args);
+    } else {
+        ReportErrorV(format, args);
+    }
     va_end(args);
 }
 
@@ -225,7 +235,7 @@ int CBLParse::SkipLine() {
     for (;;) {
         if (pos >= limit && !NextPiece()) return -1;
         const wchar16 c = text[pos++ - base];
-        if (c == '\n') {
+        if (c == kLineFeed) {
             ++line;
             return 0;
         }
@@ -239,9 +249,9 @@ int CBLParse::SkipBlockComment() {
     for (;;) {
         int c = GetChar();
         if (c == kEndOfText) return -1;
-        if (c != '*') continue;
+        if (c != kBlockCommentStar) continue;
         c = GetChar();
-        if (c == '/') return 0;
+        if (c == kCommentMark) return 0;
         if (c == kEndOfText) return -1;
         UngetChar();  // "**/": the second '*' may start the closing pair
     }
@@ -255,22 +265,18 @@ int CBLParse::SkipBlanksAndComments() {
     if (pos >= size) return -1;
     for (;;) {
         const wchar16 c = text[pos - base];
-        if (c == ' ' || c == '\t' || c == '\r') {
+        if (IsBlank(c)) {
             ++pos;
-            continue;
-        }
-        if (c == '\n') {
-            ++pos;
-            ++line;
+            if (c == kLineFeed) ++line;
             continue;
         }
         if (c == 0 && NextPiece()) continue;
-        if (c != '/') break;
+        if (c != kCommentMark) break;
         GetChar();
         const int after = GetChar();
-        if (after == '/') {
+        if (after == kCommentMark) {
             SkipLine();
-        } else if (after == '*') {
+        } else if (after == kBlockCommentStar) {
             if (SkipBlockComment() == -1) break;
         } else {
             // A lone '/' is no blank: it is the caller's next character.
@@ -295,11 +301,11 @@ int CBLParse::ReadWord(char out[kIdentifierSize]) {
     }
     std::size_t n = 0;
     do {
-        while (ascii_is_word_char(text[pos - base])) {
-            if (n == kIdentifierSize - 1) {
+        while (IsWordChar(text[pos - base])) {
+            if (n == kMaxWordLength) {
                 // The 40th word character: reported as read, then put back.
                 ++pos;
-                ReportError("word limit (%d) exceeded", int(kIdentifierSize));
+                Raise(Message::kWordLimit, int(kIdentifierSize));
                 --pos;
                 out[n] = 0;
                 return 1;
@@ -322,15 +328,15 @@ int CBLParse::ReadWord(char out[kIdentifierSize]) {
 int CBLParse::ReadMember(char* member) {
     *member = 0;
     int c = GetChar();
-    if (c != '.') {
+    if (c != kMemberMark) {
         if (c != kEndOfText) UngetChar();
         return 0;
     }
     int room = int(kIdentifierSize);
     c = GetChar();
-    while (ascii_is_word_char(c)) {
+    while (IsWordChar(c)) {
         if (room <= 1) {
-            ReportError("word limit (%d) exceeded", int(kIdentifierSize));
+            Raise(Message::kWordLimit, int(kIdentifierSize));
             UngetChar();
             *member = 0;
             return 1;
@@ -347,7 +353,7 @@ int CBLParse::ReadMember(char* member) {
 uint32_t CBLParse::FindLineEnd() const {
     for (uint32_t i = pos; i < size; ++i) {
         const wchar16 c = UnitAt(i);
-        if (c == '\r' || c == '\n') return i;
+        if (IsLineBreak(c)) return i;
     }
     return size;
 }

@@ -3,8 +3,6 @@
 #include <memory>
 
 #include "parser/script_parser.h"
-#include "parser/type_letter.h"
-#include "support/ascii.h"
 
 namespace {
 
@@ -94,33 +92,34 @@ bool ReadValue(CBLParse& parser, CBLPARSE_PARAM* slot, int* error) {
 // const_def = '$' word '(' type ',' value ')', the '$' read already; the value
 // is read as the type says (int, float, string, vec3 or vec4).
 void CBLParse::ParseConstDef(int* error) {
+    CBLPARSE_SYNTAX_SCOPE definition(*this, CBLPARSE_NODE::CONSTANT, INT, pos - 1, error);
     // The node is built aside and enters the list only when complete, so no
     // constant without its one value is ever seen by the readers.
     std::unique_ptr<CBLPARSE_KEYWORD> node(new CBLPARSE_KEYWORD);
-    if (!node) return Fail(error, "out of memory");
-    if (ReadWord(node->name) != 0) return Fail(error, "error in const def");
-    ascii_lower_in_place(node->name);
+    if (!node) return Fail(error, Message::kOutOfMemory);
+    if (ReadWord(node->name) != 0) return Fail(error, Message::kErrorInConstDef);
+    LowerName(node->name);
 
     SkipBlanks();
-    if (GetChar() != '(') return Fail(error, "left bracket expected in const def");
+    if (GetChar() != kListOpen) return Fail(error, Message::kConstDefLeftBracket);
 
     // Exactly one type letter (or 'v' with its digit).
     SkipBlanks();
     CBLPARSE_TYPE type;
-    if (!ReadTypeLetter(*this, GetChar(), &type)) {
-        return Fail(error, "unexpected character in const def");
+    if (!ReadTypeLetter(GetChar(), &type)) {
+        return Fail(error, Message::kConstDefUnexpectedCharacter);
     }
     node->params = NewSlot(type);
-    if (!node->params) return Fail(error, "out of memory");
+    if (!node->params) return Fail(error, Message::kOutOfMemory);
 
     SkipBlanks();
-    if (GetChar() != ',') return Fail(error, "unexpected character in const def");
+    if (GetChar() != kListSeparator) return Fail(error, Message::kConstDefUnexpectedCharacter);
 
     // A failing reader has reported and set the flag itself.
     if (!ReadValue(*this, node->params, error)) return;
 
     SkipBlanks();
-    if (GetChar() != ')') return Fail(error, "unexpected character in const def");
+    if (GetChar() != kListClose) return Fail(error, Message::kConstDefUnexpectedCharacter);
 
     node->next = constants;
     constants = node.release();

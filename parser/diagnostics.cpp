@@ -23,6 +23,12 @@
 // - The outermost parser's report hook, when set, sees each parser's report
 //   after its includers' and before its own log pieces; it changes none of them.
 // - Reporting never moves `pos` or `line` and never stops the parse.
+// - Raise is how the parser itself reports, by the message's name
+//   (language/messages.h): without a sink it is ReportError's body; with one
+//   it also tells the sink, once, at the parser where the report arose (the
+//   forwarded copies are ReportError's and tell nobody), with the message's
+//   severity. A fatal report while `failure_severity` is WARNING is
+//   told as a WARNING. An ERROR while `taken` marks the parse as failed.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -107,11 +113,45 @@ void CBLParse::ReportError(const char* format, ...) {
     va_end(args);
 }
 
+void CBLParse::Raise(Message message, ...) {
+    va_list args;
+    va_start(args, message);
+    if (sink) {
+        RaiseObserved(MessageSeverity(message), true, MessageText(message), args);
+    } else {
+        ReportErrorV(MessageText(message), args);
+    }
+    va_end(args);
+}
+
+void CBLParse::ReportOutOfMemory() {
+    const CBLPARSE_SEVERITY kept = failure_severity;
+    failure_severity = CBLPARSE_SEVERITY::ERROR;
+    Raise(Message::kOutOfMemory);
+    failure_severity = kept;
+}
+
+void CBLParse::RaiseObserved(CBLPARSE_SEVERITY severity, bool forward, const char* format,
+                             va_list args) {
+    char message[kReportBufferSize];
+    std::vsnprintf(message, sizeof message, format, args);
+    if (severity == CBLPARSE_SEVERITY::ERROR) severity = failure_severity;
+    if (severity == CBLPARSE_SEVERITY::ERROR) {
+        ++errors_raised;
+        if (taken) IncludeBudget()->observed_error = true;
+    }
+    sink->Report(*this, severity, message);
+    ReportMessage(message, forward);
+}
+
 void CBLParse::ReportErrorV(const char* format, va_list args) {
     char message[kReportBufferSize];
     std::vsnprintf(message, sizeof message, format, args);
+    ReportMessage(message, true);
+}
 
-    if (parent) parent->ReportError("%s", message);
+void CBLParse::ReportMessage(const char* message, bool forward) {
+    if (forward && parent) parent->ReportError("%s", message);
 
     const CBLParse* outermost = this;
     while (outermost->parent) outermost = outermost->parent;
@@ -133,14 +173,14 @@ void CBLParse::ReportErrorV(const char* format, va_list args) {
     uint32_t start = lowest;
     for (uint32_t i = pos; i > lowest; --i) {
         const wchar16 c = UnitAt(i - 1);
-        if (c == '\r' || c == '\n') {
+        if (IsLineBreak(c)) {
             start = i;
             break;
         }
     }
     const uint32_t last = size - start > kRoom ? start + kRoom : size;
     uint32_t end = pos < last ? pos : last;
-    while (end < last && UnitAt(end) != '\r' && UnitAt(end) != '\n') ++end;
+    while (end < last && !IsLineBreak(UnitAt(end))) ++end;
     // A line that goes on into a piece the reader has not reached is gathered,
     // with the unit after it, which ConvertExcerpt reads (on the heap: reports
     // nest once per include); without memory for that, the excerpt ends with

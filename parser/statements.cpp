@@ -16,7 +16,6 @@
 //   the parse stops rather than go on with a missing node.
 
 #include "parser/script_parser.h"
-#include "support/ascii.h"
 
 namespace {
 
@@ -63,12 +62,42 @@ CBLPARSE_KEYWORD* RunDirective(CBLParse& parser, int* error, CBLPARSE_KEYWORD** 
 
 }  // namespace
 
+void CBLParse::SyntaxOpen(CBLPARSE_NODE kind, CBLPARSE_TYPE type, uint32_t at) {
+    if (!sink) return;
+    const uint32_t length = TextLength();
+    if (at > length) at = length;
+    if (at < syntax_mark) at = syntax_mark;
+    syntax_mark = at;
+    sink->Open(*this, kind, type, at);
+}
+
+void CBLParse::SyntaxClose(uint32_t at) {
+    if (!sink) return;
+    const uint32_t length = TextLength();
+    if (at > length) at = length;
+    if (at < syntax_mark) at = syntax_mark;
+    syntax_mark = at;
+    sink->Close(*this, at);
+}
+
+CBLPARSE_KEYWORD* CBLParse::ParseFile(CBLPARSE_KEYWORD** declarations, int* error) {
+    // A file that could not be loaded has no text to show: nothing is entered.
+    if (!sink || !text) return ParseBlock(declarations, error, 0);
+    syntax_mark = 0;
+    sink->EnterFile(*this, text, TextLength(), taken);
+    SyntaxOpen(CBLPARSE_NODE::FILE, INT, 0);
+    CBLPARSE_KEYWORD* result = ParseBlock(declarations, error, 0);
+    SyntaxClose(TextLength());
+    sink->LeaveFile(*this);
+    return result;
+}
+
 // file = block_body, with a clear flag and no declarations at the start; the
 // declarations made end with the file.
 CBLPARSE_KEYWORD* CBLParse::ParseTopLevel(int* error) {
     *error = 0;
     CBLPARSE_KEYWORD* declarations = nullptr;
-    CBLPARSE_KEYWORD* result = ParseBlock(&declarations, error, 0);
+    CBLPARSE_KEYWORD* result = ParseFile(&declarations, error);
     delete declarations;  // the head's destructor frees the whole chain
     delete declaration_index;
     declaration_index = nullptr;
@@ -77,13 +106,15 @@ CBLPARSE_KEYWORD* CBLParse::ParseTopLevel(int* error) {
 
 // block_body = { statement } [ '}' ], the '{' read already when `nested`
 // (a '}' at the top level is an error);
-// statement  = const_def | directive | keyword_call [ '{' block_body ].
+// statement  = const_def | directive | keyword_call [ '{' block_body | ';' ].
 // A ';' after a keyword call is reported and read over.
 CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* error, int nested) {
     if (nested) {
+        if (sink) SyntaxOpen(CBLPARSE_NODE::BLOCK, INT, pos - 1);  // the '{' read already
         if (block_depth >= kMaxBlockDepth) {
-            ReportError("block nesting limit (%d) exceeded", kMaxBlockDepth);
+            Raise(Message::kBlockNestingLimit, kMaxBlockDepth);
             *error = 1;
+            if (sink) SkipDeepBlock(error);
             return nullptr;
         }
         ++block_depth;
@@ -95,10 +126,12 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
 
     if (SkipBlanks() != -1) {
         for (;;) {
+            const uint32_t start = pos;
+            const uint32_t errors_before = errors_raised;
             const int c = GetChar();
-            if (c == '$') {
+            if (c == kConstantMark) {
                 ParseConstDef(error);
-            } else if (c == '!') {
+            } else if (c == kDirectiveMark) {
                 if (CBLPARSE_KEYWORD* included = RunDirective(*this, error, declarations)) {
                     if (last) {
                         last->next = included;
@@ -107,30 +140,47 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
                     }
                     last = LastOf(included);
                 }
-            } else if (c == '}') {
-                if (!nested) Fail(error, "unexpected closing curly bracket");
-                break;
+            } else if (c == kBlockClose) {
+                if (nested) break;
+                Fail(error, Message::kUnexpectedClosingCurlyBracket);
+                if (!sink) break;
             } else {
                 UngetChar();
+                if (sink) SyntaxOpen(CBLPARSE_NODE::CALL, INT, start);
                 CBLPARSE_KEYWORD* node = ParseKeywordCall(*declarations, error);
-                if (!node) break;  // null only with the flag set
-                if (last) {
-                    last->next = node;
+                if (node) {
+                    if (last) {
+                        last->next = node;
+                    } else {
+                        result = node;
+                    }
+                    last = node;
+                    const uint32_t call_end = pos;
+                    SkipBlanks();
+                    const int after = GetChar();
+                    if (after == kBlockOpen) {
+                        node->child = ParseBlock(declarations, error, 1);
+                    } else if (after == kStraySemicolon) {
+                        Raise(Message::kUnexpectedSemicolon);
+                    } else if (after != kEndOfText) {
+                        UngetChar();
+                    }
+                    if (sink) {
+                        SyntaxClose(after == kBlockOpen || after == kStraySemicolon ? pos
+                                                                                    : call_end);
+                    }
                 } else {
-                    result = node;
-                }
-                last = node;
-                SkipBlanks();
-                const int after = GetChar();
-                if (after == '{') {
-                    node->child = ParseBlock(declarations, error, 1);
-                } else if (after == ';') {
-                    ReportError("unexpected semicolon");
-                } else if (after != kEndOfText) {
-                    UngetChar();
+                    // null only with the flag set
+                    if (!sink) break;
+                    SyntaxClose(StopPos(*error));
                 }
             }
-            if (*error) break;
+            if (*error) {
+                if (!sink) break;
+                // What recovery skips begins where the statement stopped, or
+                // with the statement when it was a stray '}'.
+                Recover(start, c == kBlockClose ? start : pos, errors_before, declarations, error);
+            }
             if (SkipBlanks() == -1) break;
         }
     }
@@ -145,8 +195,68 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
             delete gone;
         }
         --block_depth;
+        if (sink) SyntaxClose(pos);
     }
     return result;
+}
+
+void CBLParse::Recover(uint32_t start, uint32_t error_from, uint32_t errors_before,
+                       CBLPARSE_KEYWORD** declarations, int* error) {
+    // A statement that failed without a report of its own ran into the end
+    // of the text (U+FFFF reads as the end) inside a name.
+    if (errors_raised == errors_before) Raise(Message::kUnexpectedEndOfText);
+    *error = 0;
+
+    // A '{' or '}' the failing read took last is read again: it still opens
+    // or ends a block. (Not when it is all the statement was.)
+    if (pos > start + 1 && IsBlockBracket(text[pos - 1]) && syntax_mark <= pos - 1) {
+        UngetChar();
+    }
+    if (error_from > pos) error_from = pos;
+    // The rest of the line, up to a block bracket, is skipped. Something is
+    // always read: a statement never begins at a line break.
+    const uint32_t end = TextLength();
+    while (pos < end && !IsLineBreak(text[pos]) && !IsBlockBracket(text[pos])) {
+        ++pos;  // none of them is an LF
+    }
+    if (pos == start && pos < end && !IsBlockBracket(text[pos])) ++pos;
+    // The blanks before a bracket are no part of what was skipped.
+    uint32_t error_to = pos;
+    while (error_to > error_from && IsBlank(text[error_to - 1]) &&
+           !IsLineBreak(text[error_to - 1])) {
+        --error_to;
+    }
+    if (error_to > error_from) {
+        SyntaxOpen(CBLPARSE_NODE::ERROR, INT, error_from);
+        SyntaxClose(error_to);
+    }
+    if (pos < end && text[pos] == kBlockOpen) {
+        // A block: read as a block of its own, its statements checked, its
+        // result dropped.
+        ++pos;
+        delete ParseBlock(declarations, error, 1);
+    }
+}
+
+void CBLParse::SkipDeepBlock(int* error) {
+    // Too deep to read: the block is skipped whole, to its matching '}' or
+    // the end, and reading goes on after it.
+    *error = 0;
+    const uint32_t end = TextLength();
+    SyntaxOpen(CBLPARSE_NODE::ERROR, INT, pos);
+    uint32_t depth = 1;
+    while (pos < end) {
+        const int c = GetChar();
+        if (c == kBlockOpen) {
+            ++depth;
+        } else if (c == kBlockClose && --depth == 0) {
+            --pos;
+            break;
+        }
+    }
+    SyntaxClose(pos);
+    if (pos < end) ++pos;  // the '}'
+    SyntaxClose(pos);
 }
 
 // keyword_call = word '(' [ value { ',' value } ] ')', after blanks; the word
@@ -156,30 +266,34 @@ CBLPARSE_KEYWORD* CBLParse::ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int
     SkipBlanks();
     CBLPARSE_KEYWORD* node = new CBLPARSE_KEYWORD;
     if (!node) {
-        Fail(error, "out of memory");
+        Fail(error, Message::kOutOfMemory);
         return nullptr;
     }
 
-    // Every failure below deletes the node with the values read so far.
-    auto fail = [&](const char* message) -> CBLPARSE_KEYWORD* {
-        if (message) Fail(error, message);
+    // Every failure below deletes the node with the values read so far;
+    // `fail` reports it first.
+    auto drop = [&]() -> CBLPARSE_KEYWORD* {
         delete node;
         return nullptr;
     };
+    auto fail = [&](Message message) -> CBLPARSE_KEYWORD* {
+        Fail(error, message);
+        return drop();
+    };
 
-    if (ReadWord(node->name) != 0) return fail("error in call");
-    ascii_lower_in_place(node->name);
+    if (ReadWord(node->name) != 0) return fail(Message::kErrorInCall);
+    LowerName(node->name);
 
     const CBLPARSE_KEYWORD* declaration =
         FindDeclaration(declaration_index, declarations, node->name);
     if (!declaration) {
-        ReportError("unknown keyword %s", node->name);
+        Raise(Message::kUnknownKeyword, node->name);
         *error = 1;
-        return fail(nullptr);
+        return drop();
     }
 
     SkipBlanks();
-    if (GetChar() != '(') return fail("opening bracket expected");
+    if (GetChar() != kListOpen) return fail(Message::kOpeningBracketExpected);
 
     CBLPARSE_PARAM** tail = &node->params;
     for (const CBLPARSE_PARAM* slot = declaration->params; slot; slot = slot->next) {
@@ -189,14 +303,14 @@ CBLPARSE_KEYWORD* CBLParse::ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int
             *tail = value;
             tail = &value->next;
         }
-        if (*error) return fail(nullptr);  // the reader has reported it
+        if (*error) return drop();  // the reader has reported it
         if (slot->next) {
             SkipBlanks();
-            if (GetChar() != ',') return fail("comma expected");
+            if (GetChar() != kListSeparator) return fail(Message::kCommaExpected);
         }
     }
 
     SkipBlanks();
-    if (GetChar() != ')') return fail("closing bracket expected");
+    if (GetChar() != kListClose) return fail(Message::kClosingBracketExpected);
     return node;
 }

@@ -14,6 +14,9 @@
 // - ReadInt, ReadFloat and ReadString start at the current position; the vector
 //   readers skip blanks first. On success the stream stands just after the
 //   value.
+// - With a sink, each value is a construct of its form (LITERAL, VECTOR,
+//   VARIABLE_REF, CONSTANT_REF) from its first unit to one past its last; a
+//   vector literal's components are values inside its VECTOR.
 // - Each form has its own helper, opening with its rule: `word` is what
 //   ReadWord reads, `terminator` what IsTerminator accepts, and `{ x }` means
 //   x any number of times, `[ x ]` x or nothing.
@@ -21,13 +24,10 @@
 #include <cstring>
 
 #include "parser/script_parser.h"
-#include "support/ascii.h"
+#include "language/escapes.h"
+#include "language/numbers.h"
 
 namespace {
-
-inline bool IsDigit(int c) {
-    return c >= '0' && c <= '9';
-}
 
 // The value parameter of the newest constant named `name`, or null.
 const CBLPARSE_PARAM* FindConstant(const CBLParse& p, const char* name) {
@@ -40,13 +40,13 @@ const CBLPARSE_PARAM* FindConstant(const CBLParse& p, const char* name) {
 // cannot be read or the constant has another type (reported with `wrong_type`,
 // a format taking the name); null with the flag clear when no constant has
 // that name, which each reader answers in its own way.
-const CBLPARSE_PARAM* ReadConstant(CBLParse& p, CBLPARSE_TYPE type, const char* wrong_type,
-                                   char* name, int* error) {
+const CBLPARSE_PARAM* ReadConstant(CBLParse& p, CBLPARSE_TYPE type, Message wrong_type, char* name,
+                                   int* error) {
     *error = p.ReadWord(name);
     if (*error) return nullptr;
     const CBLPARSE_PARAM* constant = FindConstant(p, name);
     if (constant && constant->type != type) {
-        p.ReportError(wrong_type, name);
+        p.Raise(wrong_type, name);
         *error = 1;
         return nullptr;
     }
@@ -57,12 +57,12 @@ const CBLPARSE_PARAM* ReadConstant(CBLParse& p, CBLPARSE_TYPE type, const char* 
 // either the value cannot be had: reported, the flag set, false.
 bool VariableReadable(CBLParse& p, bool has_callback, const char* name, int* error) {
     if (!has_callback) {
-        p.ReportError("variable callback not specified: unable to read '%s' variable!\n", name);
+        p.Raise(Message::kVariableCallbackNotSpecified, name);
         *error = 1;
         return false;
     }
     if (!p.varlist) {
-        p.ReportError("using empty varlist set to get value");
+        p.Raise(Message::kEmptyVarlist);
         *error = 1;
         return false;
     }
@@ -77,7 +77,7 @@ T* Made(CBLParse* parser, T* object, const char* name = nullptr) {
     if (object && (!name || object->name)) return object;
     delete object;
     parser->NoteOutOfMemory();
-    parser->ReportError("out of memory");
+    parser->ReportOutOfMemory();
     return nullptr;
 }
 
@@ -109,84 +109,18 @@ inline uint32_t TakeRunAcrossPieces(CBLParse& p, InPiece&& in_piece) {
     return p.pos - start;
 }
 
-// The decimal digits at the stream position; `take` receives each digit's
-// value. The stream fields are held in locals so that the accumulator's
-// stores cannot make the compiler reload them.
-template <typename Take>
-inline uint32_t TakeDigits(CBLParse& p, Take&& take) {
-    return TakeRunAcrossPieces(p, [&p, &take] {
-        const wchar16* const text = p.text;
-        const uint32_t base = p.base;
-        uint32_t pos = p.pos;
-        while (IsDigit(text[pos - base])) take(text[pos++ - base] - '0');
-        p.pos = pos;
-    });
+// The digits of an int literal at the stream position into `*value`
+// (language/numbers.h); how many there were.
+inline uint32_t TakeIntRun(CBLParse& p, uint32_t* value) {
+    return TakeRunAcrossPieces(
+        p, [&p, value] { p.pos += TakeIntDigits(p.text + (p.pos - p.base), value); });
 }
 
-// value = value * 10 + digit in double precision, digit by digit. While the
-// value stays below 2^53 every such step is exact, so an integer accumulator
-// gives the very same bits without a floating-point multiply per digit; past
-// fifteen digits the double steps take over from the exact value.
-class DecimalAccumulator {
-public:
-    void Take(int digit) {
-        if (!in_double_) {
-            if (digits_ < 15) {
-                exact_ = exact_ * 10 + uint64_t(digit);
-                ++digits_;
-                return;
-            }
-            number_ = double(exact_);
-            in_double_ = true;
-        }
-        number_ = number_ * 10.0 + digit;
-    }
-    double Value() const { return in_double_ ? number_ : double(exact_); }
-
-    // Take for every decimal digit at the stream position; returns how many
-    // there were. The exact digits, nearly all of them, take a tight loop
-    // with the accumulator in registers.
-    uint32_t TakeRun(CBLParse& p) {
-        return TakeRunAcrossPieces(p, [this, &p] { TakeRunInPiece(p); });
-    }
-
-private:
-    void TakeRunInPiece(CBLParse& p) {
-        const wchar16* const text = p.text;
-        const uint32_t base = p.base;
-        uint32_t pos = p.pos;
-        if (!in_double_) {
-            uint64_t exact = exact_;
-            int digits = digits_;
-            for (uint32_t digit; digits < 15 && (digit = uint32_t(text[pos - base]) - '0') <= 9;
-                 ++digits, ++pos) {
-                exact = exact * 10 + digit;
-            }
-            exact_ = exact;
-            digits_ = digits;
-        }
-        while (IsDigit(text[pos - base])) Take(text[pos++ - base] - '0');
-        p.pos = pos;
-    }
-
-    uint64_t exact_ = 0;
-    int digits_ = 0;
-    bool in_double_ = false;
-    double number_ = 0.0;
-};
-
-// 10^k by k multiplications by 10.0 starting from 1.0: the powers up to 10^22
-// are exact doubles, so they come from a table; beyond, the multiplications
-// go on one by one as they would have.
-double PowerOfTen(uint32_t k) {
-    static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    constexpr uint32_t kLast = sizeof kExact / sizeof kExact[0] - 1;
-    if (k <= kLast) return kExact[k];
-    double power = kExact[kLast];
-    for (uint32_t i = kLast; i < k; ++i) power *= 10.0;
-    return power;
+// The digits of a float literal at the stream position into `number`; how
+// many there were.
+inline uint32_t TakeDecimalRun(CBLParse& p, DecimalAccumulator* number) {
+    return TakeRunAcrossPieces(
+        p, [&p, number] { p.pos += number->TakeDigits(p.text + (p.pos - p.base)); });
 }
 
 // A float as ReadFloat reads it, without an object: a vector literal needs
@@ -212,7 +146,7 @@ bool ReadFloatVariable(CBLParse& p, int* error, FloatValue* out) {
     if (!VariableReadable(p, p.callbacks.float_callback != nullptr, name, error)) return false;
     float value = 0.0f;
     if (!p.callbacks.float_callback(&value, name, member, p.varlist)) {
-        p.ReportError("float variable '%s' not found!\n", name);
+        p.Raise(Message::kFloatVariableNotFound, name);
     }
     out->value = value;
     out->member = member;
@@ -224,10 +158,10 @@ bool ReadFloatVariable(CBLParse& p, int* error, FloatValue* out) {
 // and gives 0.0.
 bool ReadFloatConstant(CBLParse& p, int* error, FloatValue* out) {
     const CBLPARSE_PARAM* constant =
-        ReadConstant(p, FLOAT, "'%s' const type != 'float'", out->name, error);
+        ReadConstant(p, FLOAT, Message::kConstNotFloat, out->name, error);
     if (*error) return false;
     if (!constant) {
-        p.ReportError("WARNING unknown const name '%s'", out->name);
+        p.Raise(Message::kUnknownConstName, out->name);
         out->value = 0.0f;
         return true;
     }
@@ -240,27 +174,25 @@ bool ReadFloatConstant(CBLParse& p, int* error, FloatValue* out) {
 // once, and negated for `negative` (a '-' read already).
 bool ReadFloatLiteral(CBLParse& p, bool negative, int* error, FloatValue* out) {
     DecimalAccumulator number;
-    const bool any_digit = number.TakeRun(p) > 0;
+    const bool any_digit = TakeDecimalRun(p, &number) > 0;
     int c = p.GetChar();
     if (!any_digit) {
-        p.ReportError("expected number");
+        p.Raise(Message::kExpectedNumber);
         *error = 1;
         return false;
     }
     uint32_t fraction_digits = 0;
-    if (c == '.') {
-        fraction_digits = number.TakeRun(p);
+    if (c == kDecimalPoint) {
+        fraction_digits = TakeDecimalRun(p, &number);
         c = p.GetChar();
     }
     if (!IsTerminator(c)) {
-        p.ReportError("invalid termination of float");
+        p.Raise(Message::kInvalidFloatTermination);
         *error = 1;
         return false;
     }
     p.UngetChar();
-    double result = number.Value() / PowerOfTen(fraction_digits);
-    if (negative) result = -result;
-    out->value = float(result);
+    out->value = FloatFromDigits(number.Value(), fraction_digits, negative);
     return true;
 }
 
@@ -269,15 +201,23 @@ bool ReadFloatLiteral(CBLParse& p, bool negative, int* error, FloatValue* out) {
 // Everything ReadFloat does except making the object. False where ReadFloat
 // returns null; the flag then says, as there, whether that is fatal.
 bool ReadFloatValue(CBLParse& p, int* error, FloatValue* out) {
+    const uint32_t start = p.pos;
     const int c = p.GetChar();
-    if (c == '%') return ReadFloatVariable(p, error, out);
-    const bool negative = c == '-';
+    if (c == kVariableMark) {
+        CBLPARSE_SYNTAX_SCOPE value(p, CBLPARSE_NODE::VARIABLE_REF, FLOAT, start, error);
+        return ReadFloatVariable(p, error, out);
+    }
+    const bool negative = c == kMinusSign;
     if (negative) {
         p.SkipBlanks();
     } else {
         p.UngetChar();
-        if (!IsDigit(c)) return ReadFloatConstant(p, error, out);
+        if (!IsDigit(c)) {
+            CBLPARSE_SYNTAX_SCOPE value(p, CBLPARSE_NODE::CONSTANT_REF, FLOAT, start, error);
+            return ReadFloatConstant(p, error, out);
+        }
     }
+    CBLPARSE_SYNTAX_SCOPE value(p, CBLPARSE_NODE::LITERAL, FLOAT, start, error);
     return ReadFloatLiteral(p, negative, error, out);
 }
 
@@ -290,7 +230,7 @@ CBLPARSE_INT* ReadIntVariable(CBLParse& p, int* error) {
     if (!VariableReadable(p, p.callbacks.int_callback != nullptr, name, error)) return nullptr;
     int value = 0;
     if (!p.callbacks.int_callback(&value, name, p.varlist)) {
-        p.ReportError("int variable '%s' not found!\n", name);
+        p.Raise(Message::kIntVariableNotFound, name);
         *error = 1;
         return nullptr;
     }
@@ -301,10 +241,10 @@ CBLPARSE_INT* ReadIntVariable(CBLParse& p, int* error) {
 // and gives 0.
 CBLPARSE_INT* ReadIntConstant(CBLParse& p, int* error) {
     char name[kIdentifierSize];
-    const CBLPARSE_PARAM* constant = ReadConstant(p, INT, "'%s' const type != 'int'", name, error);
+    const CBLPARSE_PARAM* constant = ReadConstant(p, INT, Message::kConstNotInt, name, error);
     if (*error) return nullptr;
     if (!constant) {
-        p.ReportError("WARNING unknown const name '%s'", name);
+        p.Raise(Message::kUnknownConstName, name);
         return Made(&p, new CBLPARSE_INT(nullptr, 0));
     }
     return Made(&p, new CBLPARSE_INT(nullptr, static_cast<const CBLPARSE_INT*>(constant)->value));
@@ -315,22 +255,20 @@ CBLPARSE_INT* ReadIntConstant(CBLParse& p, int* error) {
 // (a '-' read already).
 CBLPARSE_INT* ReadIntLiteral(CBLParse& p, bool negative, int* error) {
     uint32_t value = 0;
-    const bool any_digit =
-        TakeDigits(p, [&value](int digit) { value = value * 10u + uint32_t(digit); }) > 0;
+    const bool any_digit = TakeIntRun(p, &value) > 0;
     const int c = p.GetChar();
     if (!any_digit) {
-        p.ReportError("expected number");
+        p.Raise(Message::kExpectedNumber);
         *error = 1;
         return nullptr;
     }
     if (!IsTerminator(c)) {
-        p.ReportError("invalid termination of integer");
+        p.Raise(Message::kInvalidIntTermination);
         *error = 1;
         return nullptr;
     }
     p.UngetChar();
-    if (negative) value = 0u - value;
-    return Made(&p, new CBLPARSE_INT(nullptr, int32_t(value)));
+    return Made(&p, new CBLPARSE_INT(nullptr, SignedInt(value, negative)));
 }
 
 }  // namespace
@@ -340,15 +278,23 @@ CBLPARSE_INT* ReadIntLiteral(CBLParse& p, bool negative, int* error) {
 // int = '-' int_literal | int_literal | int_variable | int_constant
 // (blanks may follow the '-').
 CBLPARSE_INT* CBLParse::ReadInt(int* error) {
+    const uint32_t start = pos;
     const int c = GetChar();
-    if (c == '%') return ReadIntVariable(*this, error);
-    const bool negative = c == '-';
+    if (c == kVariableMark) {
+        CBLPARSE_SYNTAX_SCOPE value(*this, CBLPARSE_NODE::VARIABLE_REF, INT, start, error);
+        return ReadIntVariable(*this, error);
+    }
+    const bool negative = c == kMinusSign;
     if (negative) {
         SkipBlanks();
     } else {
         UngetChar();
-        if (!IsDigit(c)) return ReadIntConstant(*this, error);
+        if (!IsDigit(c)) {
+            CBLPARSE_SYNTAX_SCOPE value(*this, CBLPARSE_NODE::CONSTANT_REF, INT, start, error);
+            return ReadIntConstant(*this, error);
+        }
     }
+    CBLPARSE_SYNTAX_SCOPE value(*this, CBLPARSE_NODE::LITERAL, INT, start, error);
     return ReadIntLiteral(*this, negative, error);
 }
 
@@ -370,15 +316,13 @@ struct Vec3Kind {
     using Result = CBLPARSE_VEC3;
     static constexpr int kCount = 3;
     static constexpr CBLPARSE_TYPE kType = VEC3;
-    static constexpr const char* kInvalid[4] = {"invalid 1st float in vec3",
-                                                "invalid 2nd float in vec3",
-                                                "invalid 3rd float in vec3", nullptr};
-    static constexpr const char* kComma[3] = {"comma after 1st float missed in vec3",
-                                              "comma after 2nd float missed in vec3", nullptr};
-    static constexpr const char* kBracket = "right closing bracket missed in vec3";
-    static constexpr const char* kNotFound = "vec3 variable '%s' not found!\n";
-    static constexpr const char* kWrongSyntax = "vec3 wrong syntax or const name";
-    static constexpr const char* kWrongType = "'%s' const type != 'vec3'";
+    static constexpr Message kInvalid[3] = {Message::kVec3Invalid1st, Message::kVec3Invalid2nd,
+                                            Message::kVec3Invalid3rd};
+    static constexpr Message kComma[2] = {Message::kVec3Comma1st, Message::kVec3Comma2nd};
+    static constexpr Message kBracket = Message::kVec3Bracket;
+    static constexpr Message kNotFound = Message::kVec3VariableNotFound;
+    static constexpr Message kWrongSyntax = Message::kVec3WrongSyntax;
+    static constexpr Message kWrongType = Message::kConstNotVec3;
 
     static bool Call(const CBLParse& p, float* out, const char* name) {
         return p.callbacks.vec3_callback(out, name, p.varlist);
@@ -397,16 +341,14 @@ struct Vec4Kind {
     using Result = CBLPARSE_VEC4;
     static constexpr int kCount = 4;
     static constexpr CBLPARSE_TYPE kType = VEC4;
-    static constexpr const char* kInvalid[4] = {
-        "invalid 1st float in vec4", "invalid 2nd float in vec4", "invalid 3rd float in vec4",
-        "invalid 4th float in vec4"};
-    static constexpr const char* kComma[3] = {"comma after 1st float missed in vec4",
-                                              "comma after 2nd float missed in vec4",
-                                              "comma after 3rd float missed in vec4"};
-    static constexpr const char* kBracket = "right closing bracket in vec4 missed";
-    static constexpr const char* kNotFound = "vec4 variable '%s' not found!\n";
-    static constexpr const char* kWrongSyntax = "vec4 wrong syntax or const name";
-    static constexpr const char* kWrongType = "'%s' const type != 'vec4'";
+    static constexpr Message kInvalid[4] = {Message::kVec4Invalid1st, Message::kVec4Invalid2nd,
+                                            Message::kVec4Invalid3rd, Message::kVec4Invalid4th};
+    static constexpr Message kComma[3] = {Message::kVec4Comma1st, Message::kVec4Comma2nd,
+                                          Message::kVec4Comma3rd};
+    static constexpr Message kBracket = Message::kVec4Bracket;
+    static constexpr Message kNotFound = Message::kVec4VariableNotFound;
+    static constexpr Message kWrongSyntax = Message::kVec4WrongSyntax;
+    static constexpr Message kWrongType = Message::kConstNotVec4;
 
     static bool Call(const CBLParse& p, float* out, const char* name) {
         return p.callbacks.vec4_callback(out, name, p.varlist);
@@ -431,20 +373,20 @@ typename Kind::Result* ReadVectorLiteral(CBLParse& p, int* error) {
         p.SkipBlanks();
         FloatValue component;
         if (!ReadFloatValue(p, error, &component) || *error) {
-            p.ReportError("%s", Kind::kInvalid[i]);
+            p.Raise(Kind::kInvalid[i]);
             return nullptr;
         }
         v[i] = component.value;
         p.SkipBlanks();
         const int separator = p.GetChar();
         if (i + 1 < Kind::kCount) {
-            if (separator != ',') {
-                p.ReportError("%s", Kind::kComma[i]);
+            if (separator != kListSeparator) {
+                p.Raise(Kind::kComma[i]);
                 *error = 1;
                 return nullptr;
             }
-        } else if (separator != ']') {
-            p.ReportError("%s", Kind::kBracket);
+        } else if (separator != kVectorClose) {
+            p.Raise(Kind::kBracket);
             *error = 1;
             return nullptr;
         }
@@ -462,7 +404,7 @@ typename Kind::Result* ReadVectorVariable(CBLParse& p, int* error) {
     if (*error) return nullptr;
     if (!VariableReadable(p, Kind::HasCallback(p), name, error)) return nullptr;
     float v[Kind::kCount] = {};
-    if (!Kind::Call(p, v, name)) p.ReportError(Kind::kNotFound, name);
+    if (!Kind::Call(p, v, name)) p.Raise(Kind::kNotFound, name);
     return Made(&p, Kind::Make(name, v), name);
 }
 
@@ -474,7 +416,7 @@ typename Kind::Result* ReadVectorConstant(CBLParse& p, int* error) {
     const CBLPARSE_PARAM* constant = ReadConstant(p, Kind::kType, Kind::kWrongType, name, error);
     if (*error) return nullptr;
     if (!constant) {
-        p.ReportError("%s", Kind::kWrongSyntax);
+        p.Raise(Kind::kWrongSyntax);
         return nullptr;
     }
     return Made(&p, Kind::FromConstant(constant));
@@ -485,10 +427,18 @@ typename Kind::Result* ReadVectorConstant(CBLParse& p, int* error) {
 template <typename Kind>
 typename Kind::Result* ReadVector(CBLParse& p, int* error) {
     p.SkipBlanks();
+    const uint32_t start = p.pos;
     const int c = p.GetChar();
-    if (c == '[') return ReadVectorLiteral<Kind>(p, error);
-    if (c == '%') return ReadVectorVariable<Kind>(p, error);
+    if (c == kVectorOpen) {
+        CBLPARSE_SYNTAX_SCOPE value(p, CBLPARSE_NODE::VECTOR, Kind::kType, start, error);
+        return ReadVectorLiteral<Kind>(p, error);
+    }
+    if (c == kVariableMark) {
+        CBLPARSE_SYNTAX_SCOPE value(p, CBLPARSE_NODE::VARIABLE_REF, Kind::kType, start, error);
+        return ReadVectorVariable<Kind>(p, error);
+    }
     p.UngetChar();
+    CBLPARSE_SYNTAX_SCOPE value(p, CBLPARSE_NODE::CONSTANT_REF, Kind::kType, start, error);
     return ReadVectorConstant<Kind>(p, error);
 }
 
@@ -516,7 +466,7 @@ CBLPARSE_STRING* ReadStringVariable(CBLParse& p, int* error) {
     if (!VariableReadable(p, p.callbacks.string_callback != nullptr, name, error)) return nullptr;
     char value[kStringVariableSize] = {};
     if (!p.callbacks.string_callback(value, name, p.varlist)) {
-        p.ReportError("string variable '%s' not found!\n", name);
+        p.Raise(Message::kStringVariableNotFound, name);
         *error = 1;
         return nullptr;
     }
@@ -524,28 +474,22 @@ CBLPARSE_STRING* ReadStringVariable(CBLParse& p, int* error) {
     return MadeString(&p, new CBLPARSE_STRING(name, value), name, true);
 }
 
-// escape = 'n' | 't' | line_break | character, the '\' read already.
-// "\n" gives CR LF, "\t" a TAB, an escaped line break its last character (the
-// second of a CR LF or LF CR pair, or the lone CR or LF), any other character
-// itself. Appends to out[*n]; false at the end of the text.
+// escape = 'n' | 't' | line_break | character, the '\' read already; what
+// each gives is language/escapes.h's. Appends to out[*n]; false at the end of
+// the text.
 bool ReadEscape(CBLParse& p, wchar16* out, uint32_t* n) {
     const int c = p.GetChar();
     if (c == kEndOfText) return false;
-    if (c == 'n') {
-        out[(*n)++] = '\r';
-        out[(*n)++] = '\n';
-    } else if (c == 't') {
-        out[(*n)++] = '\t';
-    } else if (c == '\r' || c == '\n') {
+    if (IsLineBreak(c)) {
         const int after = p.GetChar();
-        if ((c == '\r' && after == '\n') || (c == '\n' && after == '\r')) {
+        if (EscapedBreakPair(c, after)) {
             out[(*n)++] = wchar16(after);
         } else {
             if (after != kEndOfText) p.UngetChar();
             out[(*n)++] = wchar16(c);
         }
     } else {
-        out[(*n)++] = wchar16(c);
+        *n += EscapedUnits(c, out + *n);
     }
     return true;
 }
@@ -570,28 +514,28 @@ CBLPARSE_STRING* ReadStringLiteral(CBLParse& p, int* error) {
             int32_t line = p.line;
             while (pos < limit) {
                 const wchar16 plain = text[pos - base];
-                if (plain == '"' || plain == '\\' || plain == kEndOfText) break;
+                if (plain == kQuote || plain == kEscapeMark || plain == kEndOfText) break;
                 out[n++] = plain;
-                if (plain == '\n') ++line;
+                if (plain == kLineFeed) ++line;
                 ++pos;
             }
             p.pos = pos;
             p.line = line;
         }
         const int c = p.GetChar();
-        if (c == '"') {
+        if (c == kQuote) {
             out[n] = 0;
             return MadeString(&p, new CBLPARSE_STRING(out), nullptr, true);
         }
         if (c == kEndOfText) break;
-        if (c != '\\') {
+        if (c != kEscapeMark) {
             out[n++] = wchar16(c);
         } else if (!ReadEscape(p, out, &n)) {
             break;
         }
     }
     out[n] = 0;
-    p.ReportError("expected ending \"");
+    p.Raise(Message::kExpectedEndingQuote);
     *error = 1;
     return nullptr;
 }
@@ -600,11 +544,10 @@ CBLPARSE_STRING* ReadStringLiteral(CBLParse& p, int* error) {
 // warning and gives the text "???parser error???".
 CBLPARSE_STRING* ReadStringConstant(CBLParse& p, int* error) {
     char name[kIdentifierSize];
-    const CBLPARSE_PARAM* constant =
-        ReadConstant(p, STRING, "'%s' const type != 'string'", name, error);
+    const CBLPARSE_PARAM* constant = ReadConstant(p, STRING, Message::kConstNotString, name, error);
     if (*error) return nullptr;
     if (!constant) {
-        p.ReportError("WARNING unknown const name '%s'", name);
+        p.Raise(Message::kUnknownConstName, name);
         return MadeString(&p, new CBLPARSE_STRING(nullptr, "???parser error???"), nullptr, true);
     }
     const char* value = static_cast<const CBLPARSE_STRING*>(constant)->value;
@@ -615,9 +558,17 @@ CBLPARSE_STRING* ReadStringConstant(CBLParse& p, int* error) {
 
 // string = string_literal | string_variable | string_constant
 CBLPARSE_STRING* CBLParse::ReadString(int* error) {
+    const uint32_t start = pos;
     const int c = GetChar();
-    if (c == '"') return ReadStringLiteral(*this, error);
-    if (c == '%') return ReadStringVariable(*this, error);
+    if (c == kQuote) {
+        CBLPARSE_SYNTAX_SCOPE value(*this, CBLPARSE_NODE::LITERAL, STRING, start, error);
+        return ReadStringLiteral(*this, error);
+    }
+    if (c == kVariableMark) {
+        CBLPARSE_SYNTAX_SCOPE value(*this, CBLPARSE_NODE::VARIABLE_REF, STRING, start, error);
+        return ReadStringVariable(*this, error);
+    }
     UngetChar();
+    CBLPARSE_SYNTAX_SCOPE value(*this, CBLPARSE_NODE::CONSTANT_REF, STRING, start, error);
     return ReadStringConstant(*this, error);
 }

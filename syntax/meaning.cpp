@@ -8,16 +8,13 @@
 #include <vector>
 
 #include "cblparse/syntax.h"
+#include "language/lexical.h"
+#include "language/type_letters.h"
 #include "parser/script_parser.h"
-#include "parser/type_letter.h"
 #include "support/ascii.h"
 #include "support/code_page.h"
 
 namespace {
-
-inline bool IsDigit(wchar16 c) {
-    return c >= '0' && c <= '9';
-}
 
 // The text's narrow form in the ANSI code page, as the parser's strings hold it.
 std::string ToNarrow(const CBLPARSE_TEXT& wide) {
@@ -87,7 +84,7 @@ private:
     // The word at `at` (up to `end`), as written.
     static std::string WordAt(const CBLPARSE_SYNTAX_TREE& tree, uint32_t at, uint32_t end) {
         std::string word;
-        while (at < end && ascii_is_word_char(tree.Text()[at])) word += char(tree.Text()[at++]);
+        while (at < end && IsWordChar(tree.Text()[at])) word += char(tree.Text()[at++]);
         return word;
     }
 
@@ -101,8 +98,9 @@ private:
     static bool TypeAt(const CBLPARSE_SYNTAX_TREE& tree, uint32_t at, uint32_t end,
                        CBLPARSE_TYPE* type) {
         if (at >= end) return false;
-        const auto next = [&tree, at, end] { return at + 1 < end ? int(tree.Text()[at + 1]) : -1; };
-        return TypeOfLetters(tree.Text()[at], next, type);
+        const int c = tree.Text()[at];
+        if (TypeOfLetter(c, type)) return true;
+        return IsVectorLetter(c) && at + 1 < end && VectorTypeOfDigit(tree.Text()[at + 1], type);
     }
 
     static bool IsValueNode(CBLPARSE_NODE kind) {

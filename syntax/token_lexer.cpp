@@ -4,35 +4,27 @@
 // classed by a table and each kind's run is a tight loop over the units.
 #include "syntax/token_lexer.h"
 
-#include "support/ascii.h"
+#include "language/lexical.h"
 
 namespace {
 
 // What a unit below 128 may start.
-enum Start : uint8_t { kOther, kPunct, kBlank, kCr, kLf, kWord, kDigit, kSlash, kQuote };
+enum class Start : uint8_t { kOther, kPunct, kBlank, kCr, kLf, kWord, kDigit, kSlash, kQuote };
 
 constexpr struct StartTable {
     Start of[128] = {};
     constexpr StartTable() {
-        for (int c = 0x21; c < 0x7F; ++c) of[c] = kPunct;
+        for (int c = 0x21; c < 0x7F; ++c) of[c] = Start::kPunct;
         for (int c = 0; c < 128; ++c) {
-            if (kAsciiWordChars.is[c]) of[c] = c >= '0' && c <= '9' ? kDigit : kWord;
+            if (kWordChars.is[c]) of[c] = c >= '0' && c <= '9' ? Start::kDigit : Start::kWord;
         }
-        of[int(' ')] = of[int('\t')] = kBlank;
-        of[int('\r')] = kCr;
-        of[int('\n')] = kLf;
-        of[int('/')] = kSlash;
-        of[int('"')] = kQuote;
+        of[int(' ')] = of[int('\t')] = Start::kBlank;
+        of[int('\r')] = Start::kCr;
+        of[int('\n')] = Start::kLf;
+        of[int('/')] = Start::kSlash;
+        of[int('"')] = Start::kQuote;
     }
 } kStart;
-
-inline bool IsDigit(wchar16 c) {
-    return c >= '0' && c <= '9';
-}
-
-inline bool IsWord(wchar16 c) {
-    return c < 128 && kAsciiWordChars.is[c];
-}
 
 class Lexer {
 public:
@@ -41,25 +33,25 @@ public:
     // The end of the token that starts at `p` (< end), and its kind.
     const wchar16* Next(const wchar16* p, CBLPARSE_TOKEN* kind) const {
         const wchar16 c = *p;
-        switch (c < 128 ? kStart.of[c] : kOther) {
-            case kLf:
+        switch (c < 128 ? kStart.of[c] : Start::kOther) {
+            case Start::kLf:
                 *kind = CBLPARSE_TOKEN::LINE_BREAK;
                 return p + 1;
-            case kCr:
+            case Start::kCr:
                 if (p + 1 < end_ && p[1] == '\n') {
                     *kind = CBLPARSE_TOKEN::LINE_BREAK;
                     return p + 2;
                 }
                 [[fallthrough]];
-            case kBlank:
+            case Start::kBlank:
                 *kind = CBLPARSE_TOKEN::BLANK;
                 return Blanks(p + 1);
-            case kWord:
+            case Start::kWord:
                 *kind = CBLPARSE_TOKEN::WORD;
                 return Word(p + 1);
-            case kDigit:
+            case Start::kDigit:
                 return Number(p + 1, kind);
-            case kSlash:
+            case Start::kSlash:
                 if (p + 1 < end_ && p[1] == '/') {
                     *kind = CBLPARSE_TOKEN::LINE_COMMENT;
                     return LineEnd(p + 2);
@@ -70,13 +62,13 @@ public:
                 }
                 *kind = CBLPARSE_TOKEN::PUNCT;
                 return p + 1;
-            case kQuote:
+            case Start::kQuote:
                 *kind = CBLPARSE_TOKEN::STRING;
                 return StringEnd(p + 1);
-            case kPunct:
+            case Start::kPunct:
                 *kind = CBLPARSE_TOKEN::PUNCT;
                 return p + 1;
-            case kOther:
+            case Start::kOther:
                 break;
         }
         *kind = CBLPARSE_TOKEN::OTHER;
@@ -98,7 +90,7 @@ private:
     }
 
     const wchar16* Word(const wchar16* p) const {
-        while (p < end_ && IsWord(*p)) ++p;
+        while (p < end_ && IsWordChar(*p)) ++p;
         return p;
     }
 
@@ -106,7 +98,7 @@ private:
     // '.' and the digits after it belong to it.
     const wchar16* Number(const wchar16* p, CBLPARSE_TOKEN* kind) const {
         while (p < end_ && IsDigit(*p)) ++p;
-        if (p < end_ && IsWord(*p)) {
+        if (p < end_ && IsWordChar(*p)) {
             *kind = CBLPARSE_TOKEN::WORD;
             return Word(p + 1);
         }

@@ -9,6 +9,7 @@
 
 #include "cblparse/api_limits.h"
 #include "support/ascii.h"
+#include "language/lexical.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ namespace {
 bool IsVariableName(const std::string& name) {
     if (name.empty() || name.size() >= kIdentifierSize) return false;
     for (char c : name) {
-        if (!ascii_is_word_char(c)) return false;
+        if (!IsWordChar(c)) return false;
     }
     return true;
 }
@@ -79,7 +80,7 @@ bool AddVariable(const std::string& option, const std::string& argument, Variabl
         const std::size_t dot = name.find('.');
         if (dot != std::string::npos) {
             const std::string suffix = name.substr(dot + 1);
-            if (suffix.size() != 1 || !ascii_is_word_char(suffix[0])) {
+            if (suffix.size() != 1 || !IsWordChar(suffix[0])) {
                 *problem = "--float member must be one letter, digit or '_': '" + name + "'";
                 return false;
             }

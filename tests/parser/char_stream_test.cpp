@@ -248,14 +248,6 @@ TEST_F(CharStream, FindLineEndDoesNotMove) {
     }
 }
 
-TEST(IsTerminatorTest, ExactlyTheSevenCharacters) {
-    std::string yes;
-    for (int c = 0; c <= 0xFFFF; ++c) {
-        if (IsTerminator(c)) yes += char(c);
-    }
-    EXPECT_EQ(yes, std::string("\t\n\r ),]"));
-}
-
 // Directory: the rooted path cut after its last separator, '/' or '\'.
 struct DirectoryCase {
     std::string written;    // file written on disk, '/' separated

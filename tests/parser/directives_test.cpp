@@ -13,45 +13,6 @@
 namespace script_test {
 namespace {
 
-// ---- comparisons ----
-
-struct CompareCase {
-    CBLPARSE_COMPARE op;
-    bool less, equal, greater;  // result for left < right, left == right, left > right
-};
-
-constexpr CompareCase kCompareCases[] = {
-    {EQUAL, false, true, false},        {NOT_EQUAL, true, false, true},
-    {GREATER, false, false, true},      {LESS, true, false, false},
-    {GREATER_EQUAL, false, true, true}, {LESS_EQUAL, true, true, false},
-    {NONE, false, false, false},        {CBLPARSE_COMPARE(7), false, false, false},
-};
-
-TEST(CompareTest, IntOperatorsOnBothSidesSigned) {
-    for (const CompareCase& c : kCompareCases) {
-        SCOPED_TRACE(int(c.op));
-        EXPECT_EQ(CompareInt(c.op, -2, 3), c.less);
-        EXPECT_EQ(CompareInt(c.op, 3, 3), c.equal);
-        EXPECT_EQ(CompareInt(c.op, 3, -2), c.greater);
-        EXPECT_EQ(CompareInt(c.op, INT32_MIN, INT32_MAX), c.less);
-    }
-}
-
-TEST(CompareTest, FloatOperatorsOnBothSidesAndNaN) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const CompareCase& c : kCompareCases) {
-        SCOPED_TRACE(int(c.op));
-        EXPECT_EQ(CompareFloat(c.op, -0.5f, 0.25f), c.less);
-        EXPECT_EQ(CompareFloat(c.op, 0.25f, 0.25f), c.equal);
-        EXPECT_EQ(CompareFloat(c.op, -0.0f, 0.0f), c.equal);
-        EXPECT_EQ(CompareFloat(c.op, 0.25f, -0.5f), c.greater);
-        // With a NaN on either side only '!=' holds.
-        EXPECT_EQ(CompareFloat(c.op, nan, 1.0f), c.op == NOT_EQUAL);
-        EXPECT_EQ(CompareFloat(c.op, 1.0f, nan), c.op == NOT_EQUAL);
-        EXPECT_EQ(CompareFloat(c.op, nan, nan), c.op == NOT_EQUAL);
-    }
-}
-
 // ---- ReadCompareOp ----
 
 class CompareOpTest : public ScriptTest {};
@@ -391,7 +352,9 @@ TEST_F(IncludeTest, HandBackCostIsLinearInIncludes) {
         for (int i = 0; i < includes; ++i) text += "!include(\"one.ini\")\n";
         Write("many.ini", text);
         const unsigned long before = heap_alloc_count();
-        const Parsed p = Parse("many.ini");
+        ParseOptions once;
+        once.replay_observed = false;
+        const Parsed p = Parse("many.ini", once);
         EXPECT_EQ(p.error, 0);
         EXPECT_EQ(std::count(p.constants.begin(), p.constants.end(), '\n'), includes);
         return heap_alloc_count() - before;

@@ -6,13 +6,14 @@
 #include <set>
 
 #include "imports/filesystem_log_api.h"
+#include "language/lexical.h"
 #include "parser/script_parser.h"
 #include "platform/standins/filesystem/memory_source.h"
 
 namespace {
 
 bool IsWordUnit(wchar16 c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return IsWordChar(c);
 }
 
 // The line and column of `index` in the parser's text, given that `line`

@@ -4,13 +4,13 @@
 #include <cctype>
 #include <iterator>
 
-#include "support/ascii.h"
+#include "language/lexical.h"
 #include "tools/lsp/lsp_limits.h"
 
 namespace {
 
-bool IsWordChar(char c) {
-    return ascii_is_word_char(static_cast<unsigned char>(c));
+bool IsWordByte(char c) {
+    return IsWordChar(static_cast<unsigned char>(c));
 }
 
 std::string Lower(std::string_view s) {
@@ -135,7 +135,7 @@ bool Scanner::SkipString() {
 
 std::string_view Scanner::Word() {
     const std::size_t start = p_;
-    while (!AtEnd() && IsWordChar(Peek())) ++p_;
+    while (!AtEnd() && IsWordByte(Peek())) ++p_;
     return t_.substr(start, p_ - start);
 }
 
@@ -183,7 +183,7 @@ bool Scanner::ReadArgs(Span* inside, std::vector<Span>* values, std::vector<uint
             if (c == '!' || c == '$') break;
             // A line that starts a keyword call: no value holds one.
             std::size_t q = p_;
-            while (q < t_.size() && IsWordChar(t_[q])) ++q;
+            while (q < t_.size() && IsWordByte(t_[q])) ++q;
             while (q < t_.size() && (t_[q] == ' ' || t_[q] == '\t')) ++q;
             if (q > p_ && q < t_.size() && t_[q] == '(' &&
                 std::isalpha(static_cast<unsigned char>(c)))
@@ -232,13 +232,13 @@ void Scanner::NamesIn(Span value, int call, int value_index) {
         }
         if (c == '%') {
             std::size_t j = i + 1;
-            while (j < value.end && IsWordChar(t_[j])) ++j;
+            while (j < value.end && IsWordByte(t_[j])) ++j;
             IndexedName name;
             name.kind = IndexedName::Kind::kVariable;
             name.name = std::string(t_.substr(i + 1, j - i - 1));
             if (j < value.end && t_[j] == '.') {
                 std::size_t k = j + 1;
-                while (k < value.end && IsWordChar(t_[k])) ++k;
+                while (k < value.end && IsWordByte(t_[k])) ++k;
                 name.member = std::string(t_.substr(j + 1, k - j - 1));
                 j = k;
             }
@@ -249,10 +249,10 @@ void Scanner::NamesIn(Span value, int call, int value_index) {
             i = j;
             continue;
         }
-        if (IsWordChar(c) || c == '.' || c == '-' || c == '+') {
+        if (IsWordByte(c) || c == '.' || c == '-' || c == '+') {
             std::size_t j = i;
             bool number = !std::isalpha(static_cast<unsigned char>(c)) && c != '_';
-            while (j < value.end && (IsWordChar(t_[j]) || t_[j] == '.' ||
+            while (j < value.end && (IsWordByte(t_[j]) || t_[j] == '.' ||
                                      ((t_[j] == '-' || t_[j] == '+') &&
                                       (j == i || t_[j - 1] == 'e' || t_[j - 1] == 'E')))) {
                 ++j;
@@ -263,7 +263,7 @@ void Scanner::NamesIn(Span value, int call, int value_index) {
             bool has_letter = false, plain = true;
             for (char w : word) {
                 if (std::isalpha(static_cast<unsigned char>(w)) || w == '_') has_letter = true;
-                if (!IsWordChar(w)) plain = false;
+                if (!IsWordByte(w)) plain = false;
             }
             if (plain && has_letter) {
                 number = false;
@@ -404,7 +404,7 @@ void Scanner::Constant(uint32_t dollar) {
 void Scanner::Call() {
     if (!with_calls_) {
         // Only where its block opens and closes matters here.
-        while (!AtEnd() && IsWordChar(Peek())) ++p_;
+        while (!AtEnd() && IsWordByte(Peek())) ++p_;
         SkipBlanks();
         bool closed = true;
         if (Peek() == '(') {
@@ -494,7 +494,7 @@ TextIndex Scanner::Run() {
             CloseBlock(at);
         } else if (c == '"') {
             SkipString();
-        } else if (IsWordChar(c)) {
+        } else if (IsWordByte(c)) {
             Call();
         } else {
             ++p_;
