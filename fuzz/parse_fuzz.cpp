@@ -6,9 +6,12 @@
 // resolve through callbacks whose answers depend on the name.
 //
 // Properties: no crash, leak or hang; every tree the parser makes dumps, reads
-// back and dumps to the same bytes; and the parse gives the same tree (or
-// none) with its texts held in pieces of 1 to 64 units (the input's second
-// byte), so that piece ends fall anywhere in the language.
+// back and dumps to the same bytes; the parse gives the same tree (or none)
+// with its texts held in pieces of 1 to 64 units (the input's second byte),
+// so that piece ends fall anywhere in the language; and the same parse
+// watched by a syntax sink keeps the sink's contract and tells what the
+// game's parse did, up to its first error
+// (tests/common/observed_agreement.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +26,7 @@
 #include "platform/standins/filesystem/log_control.h"
 #include "platform/standins/filesystem/memory_source.h"
 #include "tests/common/binary_form.h"
+#include "tests/common/observed_agreement.h"
 
 namespace {
 
@@ -72,17 +76,40 @@ void AddFiles(std::string_view input) {
     }
 }
 
+// The callbacks and varlist of an input: with variables when its first byte
+// is odd.
+CBLPARSE_CALLBACKS CallbacksFor(const uint8_t* data, size_t size) {
+    CBLPARSE_CALLBACKS callbacks;
+    if (size && (data[0] & 1)) callbacks = {IntVar, FloatVar, Vec3Var, Vec4Var, StringVar};
+    return callbacks;
+}
+
+int g_varlist;
+
+// The observed parse of `main.ini` against the game's.
+void CheckObserved(const uint8_t* data, size_t size) {
+    const CBLPARSE_CALLBACKS callbacks = CallbacksFor(data, size);
+    void* const varlist = size && (data[0] & 1) ? &g_varlist : nullptr;
+    const bool debug = size && (data[0] & 2);
+    const observed_agreement::GameRun game =
+        observed_agreement::PlayGame("main.ini", debug, varlist, callbacks);
+    if (game.out_of_memory) return;
+    const observed_agreement::ObservedRun observed =
+        observed_agreement::PlayObserved("main.ini", debug, varlist, callbacks);
+    const std::string disagreement = observed_agreement::Disagreement(game, observed);
+    if (!disagreement.empty()) {
+        std::fprintf(stderr, "%s\n%s", disagreement.c_str(), observed.reports.c_str());
+        std::abort();
+    }
+}
+
 // The dump of the tree `main.ini` parses to, after checking that it reads
 // back; nothing when the parse gives no tree.
 std::optional<std::vector<unsigned char>> ParseAndDump(const uint8_t* data, size_t size) {
-    static int varlist;
-    CBLPARSE_CALLBACKS callbacks;
     const bool with_variables = size && (data[0] & 1);
-    if (with_variables) {
-        callbacks = {IntVar, FloatVar, Vec3Var, Vec4Var, StringVar};
-    }
-    CBLPARSE_KEYWORD* tree = ParseScriptFileWith("main.ini", size && (data[0] & 2),
-                                                 with_variables ? &varlist : nullptr, callbacks);
+    CBLPARSE_KEYWORD* tree =
+        ParseScriptFileWith("main.ini", size && (data[0] & 2),
+                            with_variables ? &g_varlist : nullptr, CallbacksFor(data, size));
     if (!tree) return std::nullopt;
     const std::vector<unsigned char> bytes = TreeBytes(tree);
     BinaryReadResult back = ReadBinary(bytes.data(), bytes.size());
@@ -103,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs_mem::clear();
     AddFiles(std::string_view(reinterpret_cast<const char*>(data), size));
     const auto whole = ParseAndDump(data, size);
+    CheckObserved(data, size);
     g_text_piece_units = 1 + (size > 1 ? data[1] % 64 : 0);
     const auto in_pieces = ParseAndDump(data, size);
     g_text_piece_units = uint32_t(kTextPieceUnits);

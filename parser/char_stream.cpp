@@ -17,7 +17,9 @@
 //   once, and `refused` is set: an includer and the entry point fail the parse
 //   rather than take the file for an empty one.
 // - Every failure leaves through AbandonLoad, which reports through the body
-//   of ReportError (ReportErrorV) rather than the virtual call.
+//   of ReportError (ReportErrorV) rather than the virtual call, without
+//   forwarding it to an includer.
+// - With a sink the text is one piece, whatever g_text_piece_units says.
 // - Reading is by index, with no allocation per character; the end value is
 //   kEndOfText. `line` follows every LF passed in either direction.
 // - A scan straight over `text` stops at the NUL behind each piece; where that
@@ -114,7 +116,8 @@ void CBLParse::Load(const char* name) {
 
 bool CBLParse::StoreText(const wchar16* loaded, std::size_t length) {
     const uint32_t with_line_end = uint32_t(length) + 2;
-    piece_units = g_text_piece_units ? g_text_piece_units : 1;
+    // An observed text stays whole: the sink is handed all of it at once.
+    piece_units = sink ? with_line_end : g_text_piece_units ? g_text_piece_units : 1;
     const uint32_t count = (with_line_end - 1) / piece_units + 1;
     scratch = static_cast<wchar16*>(heap_alloc(std::size_t(with_line_end) * sizeof(wchar16)));
     pieces = static_cast<wchar16**>(heap_alloc(std::size_t(count) * sizeof(wchar16*)));
@@ -181,7 +184,13 @@ void CBLParse::AbandonLoad(bool* flag, const char* format, ...) {
     *flag = true;
     va_list args;
     va_start(args, format);
-    ReportErrorV(format, args);
+    // An included file's parser that reports to a sink has its includer as
+    // `parent` already; like the game's, this report is not forwarded.
+    if (sink) {
+        RaiseObserved(CBLPARSE_SEVERITY::ERROR, false, format, args);
+    } else {
+        ReportErrorV(format, args);
+    }
     va_end(args);
 }
 
@@ -277,7 +286,7 @@ int CBLParse::ReadWord(char out[kIdentifierSize]) {
             if (n == kIdentifierSize - 1) {
                 // The 40th word character: reported as read, then put back.
                 ++pos;
-                ReportError("word limit (%d) exceeded", int(kIdentifierSize));
+                Raise(CBLPARSE_SEVERITY::ERROR, "word limit (%d) exceeded", int(kIdentifierSize));
                 --pos;
                 out[n] = 0;
                 return 1;
@@ -308,7 +317,7 @@ int CBLParse::ReadMember(char* member) {
     c = GetChar();
     while (ascii_is_word_char(c)) {
         if (room <= 1) {
-            ReportError("word limit (%d) exceeded", int(kIdentifierSize));
+            Raise(CBLPARSE_SEVERITY::ERROR, "word limit (%d) exceeded", int(kIdentifierSize));
             UngetChar();
             *member = 0;
             return 1;

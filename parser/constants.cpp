@@ -94,6 +94,7 @@ bool ReadValue(CBLParse& parser, CBLPARSE_PARAM* slot, int* error) {
 // const_def = '$' word '(' type ',' value ')', the '$' read already; the value
 // is read as the type says (int, float, string, vec3 or vec4).
 void CBLParse::ParseConstDef(int* error) {
+    CBLPARSE_SYNTAX_SCOPE definition(*this, CBLPARSE_NODE::CONSTANT, INT, pos - 1, error);
     // The node is built aside and enters the list only when complete, so no
     // constant without its one value is ever seen by the readers.
     std::unique_ptr<CBLPARSE_KEYWORD> node(new CBLPARSE_KEYWORD);

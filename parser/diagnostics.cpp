@@ -23,6 +23,11 @@
 // - The outermost parser's report hook, when set, sees each parser's report
 //   after its includers' and before its own log pieces; it changes none of them.
 // - Reporting never moves `pos` or `line` and never stops the parse.
+// - Raise is how the parser itself reports: without a sink it is ReportError's
+//   body; with one it also tells the sink, once, at the parser where the
+//   report arose (the forwarded copies are ReportError's and tell nobody),
+//   with its severity. A fatal report while `failure_severity` is WARNING is
+//   told as a WARNING. An ERROR while `taken` marks the parse as failed.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -101,11 +106,45 @@ void CBLParse::ReportError(const char* format, ...) {
     va_end(args);
 }
 
+void CBLParse::Raise(CBLPARSE_SEVERITY severity, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    if (sink) {
+        RaiseObserved(severity, true, format, args);
+    } else {
+        ReportErrorV(format, args);
+    }
+    va_end(args);
+}
+
+void CBLParse::ReportOutOfMemory() {
+    const CBLPARSE_SEVERITY kept = failure_severity;
+    failure_severity = CBLPARSE_SEVERITY::ERROR;
+    Raise(CBLPARSE_SEVERITY::ERROR, "out of memory");
+    failure_severity = kept;
+}
+
+void CBLParse::RaiseObserved(CBLPARSE_SEVERITY severity, bool forward, const char* format,
+                             va_list args) {
+    char message[kReportBufferSize];
+    std::vsnprintf(message, sizeof message, format, args);
+    if (severity == CBLPARSE_SEVERITY::ERROR) severity = failure_severity;
+    if (severity == CBLPARSE_SEVERITY::ERROR) {
+        ++errors_raised;
+        if (taken) IncludeBudget()->observed_error = true;
+    }
+    sink->Report(*this, severity, message);
+    ReportMessage(message, forward);
+}
+
 void CBLParse::ReportErrorV(const char* format, va_list args) {
     char message[kReportBufferSize];
     std::vsnprintf(message, sizeof message, format, args);
+    ReportMessage(message, true);
+}
 
-    if (parent) parent->ReportError("%s", message);
+void CBLParse::ReportMessage(const char* message, bool forward) {
+    if (forward && parent) parent->ReportError("%s", message);
 
     const CBLParse* outermost = this;
     while (outermost->parent) outermost = outermost->parent;

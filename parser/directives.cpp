@@ -72,10 +72,12 @@ bool IsEmptyName(const CBLPARSE_STRING& file) {
 //              '(' operand compare_op operand ',' string ')'
 // after the word; an operand is an int or a float as the word says. The file is
 // included when the comparison holds and its name is not empty. Operands and
-// the file name are owned here and freed on every way out.
+// the file name are owned here and freed on every way out. `directive` is the
+// construct the sink sees, closed at the ')' before the file is read.
 template <typename Operand>
 void ParseConditionalInclude(CBLParse& parser, const ConditionWords& words, int opening, int* error,
-                             CBLPARSE_KEYWORD** included, CBLPARSE_KEYWORD** declarations) {
+                             CBLPARSE_KEYWORD** included, CBLPARSE_KEYWORD** declarations,
+                             CBLPARSE_SYNTAX_SCOPE& directive) {
     if (opening != '(') return parser.Fail(error, words.left_bracket);
 
     // The readers get a status flag of the directive's own: their failure is
@@ -97,42 +99,59 @@ void ParseConditionalInclude(CBLParse& parser, const ConditionWords& words, int 
     if (parser.GetChar() != ',') return parser.Fail(error, words.comma);
 
     parser.SkipBlanks();
+    const uint32_t name_begin = parser.pos;
     std::unique_ptr<CBLPARSE_STRING> file(parser.ReadString(&status));
     if (!file || status) return parser.Fail(error, words.file_name);
+    const uint32_t name_end = parser.pos;
 
     parser.SkipBlanks();
     if (parser.GetChar() != ')') return parser.Fail(error, words.right_bracket);
+    directive.End();
 
     if (IsEmptyName(*file)) return;
+    parser.include_name_begin = name_begin;
+    parser.include_name_end = name_end;
     if (Operand::Compare(op, *left, *right)) {
         parser.IncludeFile(file.get(), error, included, declarations);
+    } else if (parser.sink) {
+        parser.IncludeUntaken(file.get(), declarations);
     }
 }
 
 // include = 'include' '(' string ')', after the word. An empty name includes
-// nothing.
+// nothing. `directive` as for include_if.
 void ParseInclude(CBLParse& parser, int opening, int* error, CBLPARSE_KEYWORD** included,
-                  CBLPARSE_KEYWORD** declarations) {
+                  CBLPARSE_KEYWORD** declarations, CBLPARSE_SYNTAX_SCOPE& directive) {
     if (opening != '(') return parser.Fail(error, "left bracket expected in include");
 
     // A name that cannot be read ends the directive with the reader's report
-    // alone; the caller's flag is left as it was.
+    // alone; the caller's flag is left as it was, so the report is a warning.
     int status = 0;
     parser.SkipBlanks();
+    const uint32_t name_begin = parser.pos;
+    const CBLPARSE_SEVERITY kept = parser.failure_severity;
+    parser.failure_severity = CBLPARSE_SEVERITY::WARNING;
     std::unique_ptr<CBLPARSE_STRING> file(parser.ReadString(&status));
+    parser.failure_severity = kept;
     if (!file || status) return;
+    const uint32_t name_end = parser.pos;
 
     parser.SkipBlanks();
     if (parser.GetChar() != ')') return parser.Fail(error, "right bracket expected in include");
+    directive.End();
 
     if (IsEmptyName(*file)) return;
+    parser.include_name_begin = name_begin;
+    parser.include_name_end = name_end;
     parser.IncludeFile(file.get(), error, included, declarations);
 }
 
 // declaration = word '(' [ type_word { ',' type_word } ] ')', after the word;
 // type_word = type { any character but ',' and ')' } (the rest of a type word,
 // or a parameter name). A keyword type declaration: one slot per type. Takes
-// ownership of `node`, whose name is the declared (lower-cased) name.
+// ownership of `node`, whose name is the declared (lower-cased) name. With a
+// sink each type_word is a TYPE_SLOT, up to its last character before the ','
+// or ')'.
 void ParseTypedef(CBLParse& parser, CBLPARSE_KEYWORD* node, int opening, int* error,
                   CBLPARSE_KEYWORD** declarations) {
     std::unique_ptr<CBLPARSE_KEYWORD> declaration(node);
@@ -143,17 +162,27 @@ void ParseTypedef(CBLParse& parser, CBLPARSE_KEYWORD* node, int opening, int* er
     // Slots are linked through a tail pointer: appending by walking the chain
     // would make a declaration with n slots cost n^2.
     CBLPARSE_PARAM** tail = &declaration->params;
+    // Where the type word being read ends so far (sink only).
+    uint32_t slot_end = 0;
     for (;;) {
         parser.SkipBlanks();
         const int c = parser.GetChar();
-        if (c == kEndOfText) return parser.Fail(error, "unexpected character in typedef");
+        if (c == kEndOfText) {
+            if (state == kAfterType && parser.sink) parser.SyntaxClose(slot_end);
+            return parser.Fail(error, "unexpected character in typedef");
+        }
         if (state == kAfterType) {
-            if (c == ')') break;
-            if (c == ',') state = kAfterComma;
+            if (c == ')' || c == ',') {
+                if (parser.sink) parser.SyntaxClose(slot_end);
+                if (c == ')') break;
+                state = kAfterComma;
+            }
             // Anything else is the rest of a type word or a parameter name.
+            slot_end = parser.pos;
             continue;
         }
         if (c == ')' && state == kStart) break;
+        const uint32_t letter_at = parser.pos - 1;
         CBLPARSE_TYPE type;
         if (!ReadTypeLetter(parser, c, &type)) {
             return parser.Fail(error, "unexpected character in typedef");
@@ -163,6 +192,8 @@ void ParseTypedef(CBLParse& parser, CBLPARSE_KEYWORD* node, int opening, int* er
         *tail = slot;
         tail = &slot->next;
         state = kAfterType;
+        if (parser.sink) parser.SyntaxOpen(CBLPARSE_NODE::TYPE_SLOT, type, letter_at);
+        slot_end = parser.pos;
     }
     declaration->next = *declarations;
     *declarations = declaration.release();
@@ -235,22 +266,30 @@ CBLPARSE_COMPARE CBLParse::ReadCompareOp() {
 // `*included`; a declaration goes to the head of `*declarations`.
 void CBLParse::ParseDirective(int* error, CBLPARSE_KEYWORD** included,
                               CBLPARSE_KEYWORD** declarations) {
+    const uint32_t start = pos - 1;  // the '!'
     // The word goes to a local buffer first; only a declaration needs a node.
     char word[kIdentifierSize];
-    if (ReadWord(word) != 0) return Fail(error, "error in typedef");
+    if (ReadWord(word) != 0) {
+        CBLPARSE_SYNTAX_SCOPE directive(*this, CBLPARSE_NODE::DECLARATION, INT, start, error);
+        return Fail(error, "error in typedef");
+    }
     ascii_lower_in_place(word);
     SkipBlanks();
     const int opening = GetChar();
 
     if (std::strcmp(word, "include") == 0) {
-        ParseInclude(*this, opening, error, included, declarations);
+        CBLPARSE_SYNTAX_SCOPE directive(*this, CBLPARSE_NODE::INCLUDE, INT, start, error);
+        ParseInclude(*this, opening, error, included, declarations, directive);
     } else if (std::strcmp(word, "include_if_int") == 0) {
+        CBLPARSE_SYNTAX_SCOPE directive(*this, CBLPARSE_NODE::INCLUDE_IF, INT, start, error);
         ParseConditionalInclude<IntOperand>(*this, kIntCondition, opening, error, included,
-                                            declarations);
+                                            declarations, directive);
     } else if (std::strcmp(word, "include_if_float") == 0) {
+        CBLPARSE_SYNTAX_SCOPE directive(*this, CBLPARSE_NODE::INCLUDE_IF, FLOAT, start, error);
         ParseConditionalInclude<FloatOperand>(*this, kFloatCondition, opening, error, included,
-                                              declarations);
+                                              declarations, directive);
     } else {
+        CBLPARSE_SYNTAX_SCOPE directive(*this, CBLPARSE_NODE::DECLARATION, INT, start, error);
         CBLPARSE_KEYWORD* node = new CBLPARSE_KEYWORD;
         if (!node) return Fail(error, "out of memory");
         static_assert(sizeof(node->name) == sizeof(word), "declared names fill a node's name");
@@ -261,8 +300,34 @@ void CBLParse::ParseDirective(int* error, CBLPARSE_KEYWORD** included,
 
 void CBLParse::IncludeFile(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEYWORD** included,
                            CBLPARSE_KEYWORD** declarations) {
+    Include(file, error, included, declarations, false);
+}
+
+void CBLParse::IncludeUntaken(const CBLPARSE_STRING* file, CBLPARSE_KEYWORD** declarations) {
+    // While the file is loaded and read, what this parser reports about it
+    // is not the game's either; its own flag stays as it is.
+    const bool was_taken = taken;
+    taken = false;
+    CBLPARSE_KEYWORD* const starting_head = *declarations;
+    int status = 0;
+    CBLPARSE_KEYWORD* result = nullptr;
+    Include(file, &status, &result, declarations, true);
+    delete result;
+    // What it declared goes, as at the end of a block.
+    while (*declarations && *declarations != starting_head) {
+        CBLPARSE_KEYWORD* gone = *declarations;
+        if (declaration_index) declaration_index->Pop(gone);
+        *declarations = gone->next;
+        gone->next = nullptr;
+        delete gone;
+    }
+    taken = was_taken;
+}
+
+void CBLParse::Include(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEYWORD** included,
+                       CBLPARSE_KEYWORD** declarations, bool untaken) {
     const char* name = file->value ? file->value : "";
-    if (debug) {
+    if (debug && taken) {
         const unsigned level = _CLFilter(kChannelCLOG);
         if (level) _CLog(kChannelCLOG, level, "[parser debug] including file: %s\n", name);
     }
@@ -270,39 +335,53 @@ void CBLParse::IncludeFile(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEY
     // A file that includes itself, directly or through others, ends here
     // instead of exhausting the stack.
     if (include_depth >= kMaxIncludeDepth) {
-        ReportError("include depth limit (%d) exceeded", kMaxIncludeDepth);
-        *error = 1;
-        return;
+        Raise(CBLPARSE_SEVERITY::ERROR, "include depth limit (%d) exceeded", kMaxIncludeDepth);
+        return StopInclude(error);
     }
 
     char path[kIncludePathSize];
     if (!MakeIncludePath(directory, name, path)) {
-        ReportError("include path limit (%d) exceeded", static_cast<int>(kMaxIncludePathLength));
-        *error = 1;
-        return;
+        Raise(CBLPARSE_SEVERITY::ERROR, "include path limit (%d) exceeded",
+              static_cast<int>(kMaxIncludePathLength));
+        return StopInclude(error);
     }
 
     // The budget of the whole parse: the count is checked before the file is
-    // opened, the text once it is loaded and before it is parsed.
+    // opened, the text once it is loaded and before it is parsed. What is
+    // read only for an observer, under an include whose condition does not
+    // hold, draws on a budget of its own, so it never changes the game's.
     CBLParse* const budget = IncludeBudget();
-    if (budget->included_files >= kMaxIncludeCount) {
-        ReportError("include count limit (%d) exceeded", kMaxIncludeCount);
-        *error = 1;
-        return;
+    int& files = taken ? budget->included_files : budget->untaken_files;
+    uint64_t& loaded_text = taken ? budget->included_text : budget->untaken_text;
+    if (files >= kMaxIncludeCount) {
+        Raise(CBLPARSE_SEVERITY::ERROR, "include count limit (%d) exceeded", kMaxIncludeCount);
+        return StopInclude(error);
     }
-    ++budget->included_files;
+    ++files;
 
-    CBLParse* nested = new CBLParse(path, debug, varlist);
+    CBLParse* nested;
+    if (sink) {
+        // Observed: the nested parser reports to the sink from its first
+        // report on, its includer known.
+        nested = new CBLParse(nullptr, debug, varlist);
+        if (nested) {
+            nested->sink = sink;
+            nested->parent = this;
+            nested->taken = taken;
+            nested->Load(path);
+        }
+    } else {
+        nested = new CBLParse(path, debug, varlist);
+    }
     if (nested && !nested->out_of_memory && !nested->refused) {
-        const uint64_t loaded = uint64_t(budget->TextLength()) + budget->included_text;
+        const uint64_t loaded = uint64_t(budget->TextLength()) + loaded_text;
         if (loaded + nested->TextLength() > kMaxTotalTextLength) {
             delete nested;
-            ReportError("total text limit (%llu) exceeded",
-                        static_cast<unsigned long long>(kMaxTotalTextLength));
-            *error = 1;
-            return;
+            Raise(CBLPARSE_SEVERITY::ERROR, "total text limit (%llu) exceeded",
+                  static_cast<unsigned long long>(kMaxTotalTextLength));
+            return StopInclude(error);
         }
-        budget->included_text += nested->TextLength();
+        loaded_text += nested->TextLength();
     }
     if (!nested || nested->out_of_memory || nested->refused) {
         // An included file that could not be held is no empty file: going on
@@ -311,13 +390,13 @@ void CBLParse::IncludeFile(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEY
         const bool nested_refused = nested && nested->refused;
         delete nested;
         if (nested_refused) {
-            ReportError("cannot include file '%s'", name);
+            Raise(CBLPARSE_SEVERITY::ERROR, "cannot include file '%s'", name);
         } else {
-            ReportError("out of memory");
+            ReportOutOfMemory();
         }
-        *error = 1;
-        return;
+        return StopInclude(error);
     }
+    if (sink && !nested->text) sink->MissingFile(*this, path, include_name_begin, include_name_end);
     *error = 0;
     nested->parent = this;
     nested->callbacks = callbacks;
@@ -325,24 +404,40 @@ void CBLParse::IncludeFile(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEY
     // The included text continues at the block depth of the directive, so that
     // blocks opened across includes stay within one stack bound.
     nested->block_depth = block_depth;
-    nested->constants = constants;
-    constants = nullptr;
     // The indexes go along with their chains, and come back with them.
-    nested->constant_index = constant_index;
+    nested->constants = constants;
     nested->declaration_index = declaration_index;
-    constant_index = declaration_index = nullptr;
+    declaration_index = nullptr;
+    if (untaken) {
+        // The file reads the constants known here, but what it defines stays
+        // its own: the chain is shared, its index is not, and the nodes it
+        // puts in front are cut off below.
+        nested->constant_index = nullptr;
+    } else {
+        constants = nullptr;
+        nested->constant_index = constant_index;
+        constant_index = nullptr;
+    }
 
-    *included = nested->ParseBlock(declarations, error, 0);
+    *included = nested->ParseFile(declarations, error);
 
-    // Hand the constants back by moving the chain rather than copying it: the
-    // nested list already is "the included file's constants, newest first, then
-    // ours", and a constant node carries nothing a copy would change (no child,
-    // parameters without name or member). Copying would cost the length of the
-    // whole list on every include, n^2 for n includes of a file with constants.
-    constants = nested->constants;
-    nested->constants = nullptr;
-    constant_index = nested->constant_index;
+    if (untaken) {
+        CBLPARSE_KEYWORD** link = &nested->constants;
+        while (*link && *link != constants) link = &(*link)->next;
+        *link = nullptr;  // the nested parser deletes only its own
+    } else {
+        // Hand the constants back by moving the chain rather than copying it:
+        // the nested list already is "the included file's constants, newest
+        // first, then ours", and a constant node carries nothing a copy would
+        // change (no child, parameters without name or member). Copying would
+        // cost the length of the whole list on every include, n^2 for n
+        // includes of a file with constants.
+        constants = nested->constants;
+        nested->constants = nullptr;
+        constant_index = nested->constant_index;
+        nested->constant_index = nullptr;
+    }
     declaration_index = nested->declaration_index;
-    nested->constant_index = nested->declaration_index = nullptr;
+    nested->declaration_index = nullptr;
     delete nested;
 }

@@ -1,15 +1,28 @@
 // parse_file.cpp - the one entry into the script parser: parse a file with all
-// it includes and hand back its top-level keyword chain, or null.
+// it includes and hand back its top-level keyword chain, or null; and the same
+// parse watched by a syntax sink (observed_parse.h).
+#include "parser/observed_parse.h"
+
 #include "imports/filesystem_api.h"
 #include "parser/script_parser.h"
 
-CBLPARSE_KEYWORD* ParseScriptFileWith(const char* file_name, bool debug, void* varlist,
-                                      const CBLPARSE_CALLBACKS& callbacks,
-                                      CBLPARSE_OUTCOME* outcome) {
+CBLPARSE_KEYWORD* ParseObserved(const char* file_name, bool debug, void* varlist,
+                                const CBLPARSE_CALLBACKS& callbacks, CBLPARSE_SYNTAX_SINK* sink,
+                                CBLPARSE_OUTCOME* outcome) {
     CBLPARSE_OUTCOME ignored;
     if (!outcome) outcome = &ignored;
 
-    CBLParse* parser = new CBLParse(file_name, debug, varlist);
+    CBLParse* parser;
+    if (sink) {
+        // The sink is set before the text is loaded, which keeps it whole.
+        parser = new CBLParse(nullptr, debug, varlist);
+        if (parser) {
+            parser->sink = sink;
+            parser->Load(file_name);
+        }
+    } else {
+        parser = new CBLParse(file_name, debug, varlist);
+    }
     if (!parser) {
         // No text to parse, and nothing is said, as for a file that cannot be read.
         *outcome = CBLPARSE_OUTCOME::UNREADABLE;
@@ -26,9 +39,12 @@ CBLPARSE_KEYWORD* ParseScriptFileWith(const char* file_name, bool debug, void* v
     // tree would lack a value or the text a part, and look complete.
     // (A file refused for a bound has said so and counts as unreadable.)
     const bool out_of_memory = parser->out_of_memory;
+    // An observed parse reads on after its errors: whether one was reported
+    // in a file the game reads decides.
+    const bool failed = sink ? loaded && parser->observed_error : error != 0;
     delete parser;
 
-    if (error || out_of_memory) {
+    if (failed || out_of_memory) {
         const unsigned level = _CLFilter(kChannelERRR);
         if (level) _CLog(kChannelERRR, level, "Parser: cant parse file '%s'\n", file_name);
         // A caller never receives a partial tree.
@@ -38,6 +54,12 @@ CBLPARSE_KEYWORD* ParseScriptFileWith(const char* file_name, bool debug, void* v
     }
     *outcome = loaded ? CBLPARSE_OUTCOME::PARSED : CBLPARSE_OUTCOME::UNREADABLE;
     return result;
+}
+
+CBLPARSE_KEYWORD* ParseScriptFileWith(const char* file_name, bool debug, void* varlist,
+                                      const CBLPARSE_CALLBACKS& callbacks,
+                                      CBLPARSE_OUTCOME* outcome) {
+    return ParseObserved(file_name, debug, varlist, callbacks, nullptr, outcome);
 }
 
 CBLPARSE_KEYWORD* ParseScriptFile(const char* file_name) {

@@ -29,6 +29,11 @@
 //   kMaxTotalTextLength units of text loaded in all (parser_limits.h). Going
 //   over either is a fatal error reported by the including parser, like the
 //   depth bound.
+// - With a `sink` (syntax_sink.h) the parse is observed: the text is held in
+//   one piece, every construct is opened and closed for the sink, every
+//   report reaches it once with its severity (Raise), and ParseBlock recovers
+//   after an error instead of stopping. Without one (the game's parse) none
+//   of this runs: a null check per construct is all it costs.
 // - No exceptions; objects and blocks come from the C heap.
 #pragma once
 
@@ -39,6 +44,7 @@
 #include "cblparse/cblparse.h"
 #include "parser/name_index.h"
 #include "parser/parser_limits.h"
+#include "parser/syntax_sink.h"
 #include "support/wide_char.h"
 
 // What the character readers return when no character is left.
@@ -136,6 +142,36 @@ public:
     // parser's hook counts.
     CBLPARSE_REPORT_HOOK report_hook;
 
+    // ---- What an observer sees (syntax_sink.h); idle without a sink. ----
+
+    // Who is told of what this parse reads; handed on to included files.
+    CBLPARSE_SYNTAX_SINK* sink = nullptr;
+    // False while what this parser reads is not part of the game's parse: a
+    // file under an include whose condition does not hold (and everything it
+    // includes), and the includer itself while it loads such a file. Reports
+    // made meanwhile do not fail the parse.
+    bool taken = true;
+    // An ERROR was reported while taken anywhere in this parse: kept by the
+    // top-level parser, it decides an observed parse's outcome.
+    bool observed_error = false;
+    // The severity a fatal report of a value reader takes: ERROR, but WARNING
+    // while a plain include reads its file name, whose failure the parse
+    // reads on after.
+    CBLPARSE_SEVERITY failure_severity = CBLPARSE_SEVERITY::ERROR;
+    // ERROR reports raised here, so that recovery can tell a statement that
+    // failed without one (the end of the text inside a name).
+    uint32_t errors_raised = 0;
+    // The last position handed to the sink for this file: positions never go
+    // back, so what is opened and closed always nests.
+    uint32_t syntax_mark = 0;
+    // Where the file name of the include being run stands (MissingFile).
+    uint32_t include_name_begin = 0;
+    uint32_t include_name_end = 0;
+    // The budget of loads under includes whose condition does not hold, kept
+    // by the top-level parser apart from the game's, with the same bounds.
+    int untaken_files = 0;
+    uint64_t untaken_text = 0;
+
     // Sets out_of_memory here and in every including parser.
     void NoteOutOfMemory() {
         for (CBLParse* p = this; p; p = p->parent) p->out_of_memory = true;
@@ -152,12 +188,24 @@ public:
 #endif
         ;
 
+    // A report of the parse with its severity: the body of ReportError, and
+    // with a sink the sink's Report, once, here where it arose. `severity`
+    // says what the report means for the game's parse: ERROR when it stops
+    // it, WARNING when the parse reads on.
+    void Raise(CBLPARSE_SEVERITY severity, const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 3, 4)))
+#endif
+        ;
     // A fatal error with a fixed message (never a format of its own): reports
     // it and sets the flag.
     void Fail(int* error, const char* message) {
-        ReportError("%s", message);
+        Raise(CBLPARSE_SEVERITY::ERROR, "%s", message);
         *error = 1;
     }
+    // Memory ran out for something the parse needed: always an ERROR, since
+    // the entry point fails such a parse whatever the flag says.
+    void ReportOutOfMemory();
 
     CBLParse(const CBLParse&) = delete;
     CBLParse& operator=(const CBLParse&) = delete;
@@ -199,8 +247,21 @@ public:
     int ReadMember(char* member);
     uint32_t FindLineEnd() const;
 
+    // The observer's side (syntax_sink.h; statements.cpp). Each does nothing
+    // without a sink. Positions are clamped to the text and never go back.
+    void SyntaxOpen(CBLPARSE_NODE kind, CBLPARSE_TYPE type, uint32_t at);
+    void SyntaxClose(uint32_t at);
+    // Where a construct that ends now ends: `pos`, but after a failure on a
+    // '{' or '}' just read, in front of it, since recovery reads it again.
+    uint32_t StopPos(int error) const {
+        return error && pos > 0 && (text[pos - 1] == '{' || text[pos - 1] == '}') ? pos - 1 : pos;
+    }
+
     // Statements (statements.cpp).
     CBLPARSE_KEYWORD* ParseTopLevel(int* error);
+    // file = block_body: ParseBlock over a whole file, nested 0, between the
+    // sink's EnterFile and LeaveFile.
+    CBLPARSE_KEYWORD* ParseFile(CBLPARSE_KEYWORD** declarations, int* error);
     CBLPARSE_KEYWORD* ParseBlock(CBLPARSE_KEYWORD** declarations, int* error, int nested);
     CBLPARSE_KEYWORD* ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int* error);
 
@@ -216,13 +277,35 @@ public:
     void IncludeFile(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEYWORD** included,
                      CBLPARSE_KEYWORD** declarations);
     CBLPARSE_COMPARE ReadCompareOp();
+    // An include whose condition does not hold, read for the sink in its
+    // includer's context: the declarations and constants known there, its
+    // own budget; nothing it declares, defines or yields comes back.
+    void IncludeUntaken(const CBLPARSE_STRING* file, CBLPARSE_KEYWORD** declarations);
 
     // Constant definitions (constants.cpp).
     void ParseConstDef(int* error);
 
-private:
     // Construction (char_stream.cpp): loads the text and finds the directory.
+    // The constructor calls it; a parser built without a name (empty) is
+    // loaded by calling it once its `sink` and `parent` are set. With a sink
+    // the text is held in one piece.
     void Load(const char* name);
+
+private:
+    // After a failed statement that began at `start` (sink only): clears the
+    // flag and reads on from a place a reader would (statements.cpp).
+    void Recover(uint32_t start, uint32_t error_from, uint32_t errors_before,
+                 CBLPARSE_KEYWORD** declarations, int* error);
+    // Skips a block too deep to read, up to its matching '}' (sink only).
+    void SkipDeepBlock(int* error);
+    // An include that cannot be made, reported: the game's parse stops; an
+    // observed one reads on after the directive, which it has read whole.
+    void StopInclude(int* error) {
+        if (!sink) *error = 1;
+    }
+    // IncludeFile's body; `untaken` for the include whose condition failed.
+    void Include(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEYWORD** included,
+                 CBLPARSE_KEYWORD** declarations, bool untaken);
     // Copies `length` loaded units into the pieces with CR LF behind, and
     // allocates the work buffer; false when a block cannot be had.
     bool StoreText(const wchar16* loaded, std::size_t length);
@@ -237,6 +320,37 @@ private:
         ;
     // The body of ReportError (diagnostics.cpp), not virtual.
     void ReportErrorV(const char* format, va_list args);
+    // What ReportError does with a formatted message: forwarded to the
+    // including parsers when `forward`, then the log pieces and the collector.
+    void ReportMessage(const char* message, bool forward);
+    // Raise's body with a sink: formats, tells the sink, then reports as
+    // ReportMessage does. Out of line, so that its buffer stays off the
+    // stack of a parse without a sink.
+    void RaiseObserved(CBLPARSE_SEVERITY severity, bool forward, const char* format, va_list args);
+};
+
+// A construct the sink sees, opened where it is made and closed when it goes
+// out of scope, where reading stopped (StopPos). Idle without a sink.
+class CBLPARSE_SYNTAX_SCOPE {
+public:
+    CBLPARSE_SYNTAX_SCOPE(CBLParse& parser, CBLPARSE_NODE kind, CBLPARSE_TYPE type, uint32_t at,
+                          const int* error)
+        : parser_(parser.sink ? &parser : nullptr), error_(error) {
+        if (parser_) parser_->SyntaxOpen(kind, type, at);
+    }
+    ~CBLPARSE_SYNTAX_SCOPE() { End(); }
+    // Closes it now (once).
+    void End() {
+        if (!parser_) return;
+        parser_->SyntaxClose(parser_->StopPos(*error_));
+        parser_ = nullptr;
+    }
+    CBLPARSE_SYNTAX_SCOPE(const CBLPARSE_SYNTAX_SCOPE&) = delete;
+    CBLPARSE_SYNTAX_SCOPE& operator=(const CBLPARSE_SYNTAX_SCOPE&) = delete;
+
+private:
+    CBLParse* parser_;
+    const int* error_;
 };
 
 // True exactly for blank, TAB, CR, LF, ',', ')' and ']': what may follow a number.

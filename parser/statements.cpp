@@ -63,12 +63,42 @@ CBLPARSE_KEYWORD* RunDirective(CBLParse& parser, int* error, CBLPARSE_KEYWORD** 
 
 }  // namespace
 
+void CBLParse::SyntaxOpen(CBLPARSE_NODE kind, CBLPARSE_TYPE type, uint32_t at) {
+    if (!sink) return;
+    const uint32_t length = TextLength();
+    if (at > length) at = length;
+    if (at < syntax_mark) at = syntax_mark;
+    syntax_mark = at;
+    sink->Open(*this, kind, type, at);
+}
+
+void CBLParse::SyntaxClose(uint32_t at) {
+    if (!sink) return;
+    const uint32_t length = TextLength();
+    if (at > length) at = length;
+    if (at < syntax_mark) at = syntax_mark;
+    syntax_mark = at;
+    sink->Close(*this, at);
+}
+
+CBLPARSE_KEYWORD* CBLParse::ParseFile(CBLPARSE_KEYWORD** declarations, int* error) {
+    // A file that could not be loaded has no text to show: nothing is entered.
+    if (!sink || !text) return ParseBlock(declarations, error, 0);
+    syntax_mark = 0;
+    sink->EnterFile(*this, text, TextLength(), taken);
+    SyntaxOpen(CBLPARSE_NODE::FILE, INT, 0);
+    CBLPARSE_KEYWORD* result = ParseBlock(declarations, error, 0);
+    SyntaxClose(TextLength());
+    sink->LeaveFile(*this);
+    return result;
+}
+
 // file = block_body, with a clear flag and no declarations at the start; the
 // declarations made end with the file.
 CBLPARSE_KEYWORD* CBLParse::ParseTopLevel(int* error) {
     *error = 0;
     CBLPARSE_KEYWORD* declarations = nullptr;
-    CBLPARSE_KEYWORD* result = ParseBlock(&declarations, error, 0);
+    CBLPARSE_KEYWORD* result = ParseFile(&declarations, error);
     delete declarations;  // the head's destructor frees the whole chain
     delete declaration_index;
     declaration_index = nullptr;
@@ -77,13 +107,15 @@ CBLPARSE_KEYWORD* CBLParse::ParseTopLevel(int* error) {
 
 // block_body = { statement } [ '}' ], the '{' read already when `nested`
 // (a '}' at the top level is an error);
-// statement  = const_def | directive | keyword_call [ '{' block_body ].
+// statement  = const_def | directive | keyword_call [ '{' block_body | ';' ].
 // A ';' after a keyword call is reported and read over.
 CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* error, int nested) {
     if (nested) {
+        if (sink) SyntaxOpen(CBLPARSE_NODE::BLOCK, INT, pos - 1);  // the '{' read already
         if (block_depth >= kMaxBlockDepth) {
-            ReportError("block nesting limit (%d) exceeded", kMaxBlockDepth);
+            Raise(CBLPARSE_SEVERITY::ERROR, "block nesting limit (%d) exceeded", kMaxBlockDepth);
             *error = 1;
+            if (sink) SkipDeepBlock(error);
             return nullptr;
         }
         ++block_depth;
@@ -95,6 +127,8 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
 
     if (SkipBlanks() != -1) {
         for (;;) {
+            const uint32_t start = pos;
+            const uint32_t errors_before = errors_raised;
             const int c = GetChar();
             if (c == '$') {
                 ParseConstDef(error);
@@ -108,29 +142,43 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
                     last = LastOf(included);
                 }
             } else if (c == '}') {
-                if (!nested) Fail(error, "unexpected closing curly bracket");
-                break;
+                if (nested) break;
+                Fail(error, "unexpected closing curly bracket");
+                if (!sink) break;
             } else {
                 UngetChar();
+                if (sink) SyntaxOpen(CBLPARSE_NODE::CALL, INT, start);
                 CBLPARSE_KEYWORD* node = ParseKeywordCall(*declarations, error);
-                if (!node) break;  // null only with the flag set
-                if (last) {
-                    last->next = node;
+                if (node) {
+                    if (last) {
+                        last->next = node;
+                    } else {
+                        result = node;
+                    }
+                    last = node;
+                    const uint32_t call_end = pos;
+                    SkipBlanks();
+                    const int after = GetChar();
+                    if (after == '{') {
+                        node->child = ParseBlock(declarations, error, 1);
+                    } else if (after == ';') {
+                        Raise(CBLPARSE_SEVERITY::WARNING, "unexpected semicolon");
+                    } else if (after != kEndOfText) {
+                        UngetChar();
+                    }
+                    if (sink) SyntaxClose(after == '{' || after == ';' ? pos : call_end);
                 } else {
-                    result = node;
-                }
-                last = node;
-                SkipBlanks();
-                const int after = GetChar();
-                if (after == '{') {
-                    node->child = ParseBlock(declarations, error, 1);
-                } else if (after == ';') {
-                    ReportError("unexpected semicolon");
-                } else if (after != kEndOfText) {
-                    UngetChar();
+                    // null only with the flag set
+                    if (!sink) break;
+                    SyntaxClose(StopPos(*error));
                 }
             }
-            if (*error) break;
+            if (*error) {
+                if (!sink) break;
+                // What recovery skips begins where the statement stopped, or
+                // with the statement when it was a stray '}'.
+                Recover(start, c == '}' ? start : pos, errors_before, declarations, error);
+            }
             if (SkipBlanks() == -1) break;
         }
     }
@@ -145,8 +193,69 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
             delete gone;
         }
         --block_depth;
+        if (sink) SyntaxClose(pos);
     }
     return result;
+}
+
+void CBLParse::Recover(uint32_t start, uint32_t error_from, uint32_t errors_before,
+                       CBLPARSE_KEYWORD** declarations, int* error) {
+    // A statement that failed without a report of its own ran into the end
+    // of the text (U+FFFF reads as the end) inside a name.
+    if (errors_raised == errors_before) Raise(CBLPARSE_SEVERITY::ERROR, "unexpected end of text");
+    *error = 0;
+
+    // A '{' or '}' the failing read took last is read again: it still opens
+    // or ends a block. (Not when it is all the statement was.)
+    if (pos > start + 1 && (text[pos - 1] == '{' || text[pos - 1] == '}') &&
+        syntax_mark <= pos - 1) {
+        UngetChar();
+    }
+    if (error_from > pos) error_from = pos;
+    // The rest of the line, up to a block bracket, is skipped. Something is
+    // always read: a statement never begins at a line break.
+    const uint32_t end = TextLength();
+    while (pos < end && text[pos] != '\r' && text[pos] != '\n' && text[pos] != '{' &&
+           text[pos] != '}') {
+        ++pos;  // none of them is an LF
+    }
+    if (pos == start && pos < end && text[pos] != '{' && text[pos] != '}') ++pos;
+    // The blanks before a bracket are no part of what was skipped.
+    uint32_t error_to = pos;
+    while (error_to > error_from && (text[error_to - 1] == ' ' || text[error_to - 1] == '\t')) {
+        --error_to;
+    }
+    if (error_to > error_from) {
+        SyntaxOpen(CBLPARSE_NODE::ERROR, INT, error_from);
+        SyntaxClose(error_to);
+    }
+    if (pos < end && text[pos] == '{') {
+        // A block: read as a block of its own, its statements checked, its
+        // result dropped.
+        ++pos;
+        delete ParseBlock(declarations, error, 1);
+    }
+}
+
+void CBLParse::SkipDeepBlock(int* error) {
+    // Too deep to read: the block is skipped whole, to its matching '}' or
+    // the end, and reading goes on after it.
+    *error = 0;
+    const uint32_t end = TextLength();
+    SyntaxOpen(CBLPARSE_NODE::ERROR, INT, pos);
+    uint32_t depth = 1;
+    while (pos < end) {
+        const int c = GetChar();
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            --pos;
+            break;
+        }
+    }
+    SyntaxClose(pos);
+    if (pos < end) ++pos;  // the '}'
+    SyntaxClose(pos);
 }
 
 // keyword_call = word '(' [ value { ',' value } ] ')', after blanks; the word
@@ -173,7 +282,7 @@ CBLPARSE_KEYWORD* CBLParse::ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int
     const CBLPARSE_KEYWORD* declaration =
         FindDeclaration(declaration_index, declarations, node->name);
     if (!declaration) {
-        ReportError("unknown keyword %s", node->name);
+        Raise(CBLPARSE_SEVERITY::ERROR, "unknown keyword %s", node->name);
         *error = 1;
         return fail(nullptr);
     }

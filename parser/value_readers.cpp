@@ -14,6 +14,9 @@
 // - ReadInt, ReadFloat and ReadString start at the current position; the vector
 //   readers skip blanks first. On success the stream stands just after the
 //   value.
+// - With a sink, each value is a construct of its form (LITERAL, VECTOR,
+//   VARIABLE_REF, CONSTANT_REF) from its first unit to one past its last; a
+//   vector literal's components are values inside its VECTOR.
 // - Each form has its own helper, opening with its rule: `word` is what
 //   ReadWord reads, `terminator` what IsTerminator accepts, and `{ x }` means
 //   x any number of times, `[ x ]` x or nothing.
@@ -46,7 +49,7 @@ const CBLPARSE_PARAM* ReadConstant(CBLParse& p, CBLPARSE_TYPE type, const char* 
     if (*error) return nullptr;
     const CBLPARSE_PARAM* constant = FindConstant(p, name);
     if (constant && constant->type != type) {
-        p.ReportError(wrong_type, name);
+        p.Raise(CBLPARSE_SEVERITY::ERROR, wrong_type, name);
         *error = 1;
         return nullptr;
     }
@@ -57,12 +60,13 @@ const CBLPARSE_PARAM* ReadConstant(CBLParse& p, CBLPARSE_TYPE type, const char* 
 // either the value cannot be had: reported, the flag set, false.
 bool VariableReadable(CBLParse& p, bool has_callback, const char* name, int* error) {
     if (!has_callback) {
-        p.ReportError("variable callback not specified: unable to read '%s' variable!\n", name);
+        p.Raise(CBLPARSE_SEVERITY::ERROR,
+                "variable callback not specified: unable to read '%s' variable!\n", name);
         *error = 1;
         return false;
     }
     if (!p.varlist) {
-        p.ReportError("using empty varlist set to get value");
+        p.Raise(CBLPARSE_SEVERITY::ERROR, "using empty varlist set to get value");
         *error = 1;
         return false;
     }
@@ -77,7 +81,7 @@ T* Made(CBLParse* parser, T* object, const char* name = nullptr) {
     if (object && (!name || object->name)) return object;
     delete object;
     parser->NoteOutOfMemory();
-    parser->ReportError("out of memory");
+    parser->ReportOutOfMemory();
     return nullptr;
 }
 
@@ -212,7 +216,7 @@ bool ReadFloatVariable(CBLParse& p, int* error, FloatValue* out) {
     if (!VariableReadable(p, p.callbacks.float_callback != nullptr, name, error)) return false;
     float value = 0.0f;
     if (!p.callbacks.float_callback(&value, name, member, p.varlist)) {
-        p.ReportError("float variable '%s' not found!\n", name);
+        p.Raise(CBLPARSE_SEVERITY::WARNING, "float variable '%s' not found!\n", name);
     }
     out->value = value;
     out->member = member;
@@ -227,7 +231,7 @@ bool ReadFloatConstant(CBLParse& p, int* error, FloatValue* out) {
         ReadConstant(p, FLOAT, "'%s' const type != 'float'", out->name, error);
     if (*error) return false;
     if (!constant) {
-        p.ReportError("WARNING unknown const name '%s'", out->name);
+        p.Raise(CBLPARSE_SEVERITY::WARNING, "WARNING unknown const name '%s'", out->name);
         out->value = 0.0f;
         return true;
     }
@@ -243,7 +247,7 @@ bool ReadFloatLiteral(CBLParse& p, bool negative, int* error, FloatValue* out) {
     const bool any_digit = number.TakeRun(p) > 0;
     int c = p.GetChar();
     if (!any_digit) {
-        p.ReportError("expected number");
+        p.Raise(CBLPARSE_SEVERITY::ERROR, "expected number");
         *error = 1;
         return false;
     }
@@ -253,7 +257,7 @@ bool ReadFloatLiteral(CBLParse& p, bool negative, int* error, FloatValue* out) {
         c = p.GetChar();
     }
     if (!IsTerminator(c)) {
-        p.ReportError("invalid termination of float");
+        p.Raise(CBLPARSE_SEVERITY::ERROR, "invalid termination of float");
         *error = 1;
         return false;
     }
@@ -269,15 +273,23 @@ bool ReadFloatLiteral(CBLParse& p, bool negative, int* error, FloatValue* out) {
 // Everything ReadFloat does except making the object. False where ReadFloat
 // returns null; the flag then says, as there, whether that is fatal.
 bool ReadFloatValue(CBLParse& p, int* error, FloatValue* out) {
+    const uint32_t start = p.pos;
     const int c = p.GetChar();
-    if (c == '%') return ReadFloatVariable(p, error, out);
+    if (c == '%') {
+        CBLPARSE_SYNTAX_SCOPE value(p, CBLPARSE_NODE::VARIABLE_REF, FLOAT, start, error);
+        return ReadFloatVariable(p, error, out);
+    }
     const bool negative = c == '-';
     if (negative) {
         p.SkipBlanks();
     } else {
         p.UngetChar();
-        if (!IsDigit(c)) return ReadFloatConstant(p, error, out);
+        if (!IsDigit(c)) {
+            CBLPARSE_SYNTAX_SCOPE value(p, CBLPARSE_NODE::CONSTANT_REF, FLOAT, start, error);
+            return ReadFloatConstant(p, error, out);
+        }
     }
+    CBLPARSE_SYNTAX_SCOPE value(p, CBLPARSE_NODE::LITERAL, FLOAT, start, error);
     return ReadFloatLiteral(p, negative, error, out);
 }
 
@@ -290,7 +302,7 @@ CBLPARSE_INT* ReadIntVariable(CBLParse& p, int* error) {
     if (!VariableReadable(p, p.callbacks.int_callback != nullptr, name, error)) return nullptr;
     int value = 0;
     if (!p.callbacks.int_callback(&value, name, p.varlist)) {
-        p.ReportError("int variable '%s' not found!\n", name);
+        p.Raise(CBLPARSE_SEVERITY::ERROR, "int variable '%s' not found!\n", name);
         *error = 1;
         return nullptr;
     }
@@ -304,7 +316,7 @@ CBLPARSE_INT* ReadIntConstant(CBLParse& p, int* error) {
     const CBLPARSE_PARAM* constant = ReadConstant(p, INT, "'%s' const type != 'int'", name, error);
     if (*error) return nullptr;
     if (!constant) {
-        p.ReportError("WARNING unknown const name '%s'", name);
+        p.Raise(CBLPARSE_SEVERITY::WARNING, "WARNING unknown const name '%s'", name);
         return Made(&p, new CBLPARSE_INT(nullptr, 0));
     }
     return Made(&p, new CBLPARSE_INT(nullptr, static_cast<const CBLPARSE_INT*>(constant)->value));
@@ -319,12 +331,12 @@ CBLPARSE_INT* ReadIntLiteral(CBLParse& p, bool negative, int* error) {
         TakeDigits(p, [&value](int digit) { value = value * 10u + uint32_t(digit); }) > 0;
     const int c = p.GetChar();
     if (!any_digit) {
-        p.ReportError("expected number");
+        p.Raise(CBLPARSE_SEVERITY::ERROR, "expected number");
         *error = 1;
         return nullptr;
     }
     if (!IsTerminator(c)) {
-        p.ReportError("invalid termination of integer");
+        p.Raise(CBLPARSE_SEVERITY::ERROR, "invalid termination of integer");
         *error = 1;
         return nullptr;
     }
@@ -340,15 +352,23 @@ CBLPARSE_INT* ReadIntLiteral(CBLParse& p, bool negative, int* error) {
 // int = '-' int_literal | int_literal | int_variable | int_constant
 // (blanks may follow the '-').
 CBLPARSE_INT* CBLParse::ReadInt(int* error) {
+    const uint32_t start = pos;
     const int c = GetChar();
-    if (c == '%') return ReadIntVariable(*this, error);
+    if (c == '%') {
+        CBLPARSE_SYNTAX_SCOPE value(*this, CBLPARSE_NODE::VARIABLE_REF, INT, start, error);
+        return ReadIntVariable(*this, error);
+    }
     const bool negative = c == '-';
     if (negative) {
         SkipBlanks();
     } else {
         UngetChar();
-        if (!IsDigit(c)) return ReadIntConstant(*this, error);
+        if (!IsDigit(c)) {
+            CBLPARSE_SYNTAX_SCOPE value(*this, CBLPARSE_NODE::CONSTANT_REF, INT, start, error);
+            return ReadIntConstant(*this, error);
+        }
     }
+    CBLPARSE_SYNTAX_SCOPE value(*this, CBLPARSE_NODE::LITERAL, INT, start, error);
     return ReadIntLiteral(*this, negative, error);
 }
 
@@ -431,7 +451,7 @@ typename Kind::Result* ReadVectorLiteral(CBLParse& p, int* error) {
         p.SkipBlanks();
         FloatValue component;
         if (!ReadFloatValue(p, error, &component) || *error) {
-            p.ReportError("%s", Kind::kInvalid[i]);
+            p.Raise(CBLPARSE_SEVERITY::ERROR, "%s", Kind::kInvalid[i]);
             return nullptr;
         }
         v[i] = component.value;
@@ -439,12 +459,12 @@ typename Kind::Result* ReadVectorLiteral(CBLParse& p, int* error) {
         const int separator = p.GetChar();
         if (i + 1 < Kind::kCount) {
             if (separator != ',') {
-                p.ReportError("%s", Kind::kComma[i]);
+                p.Raise(CBLPARSE_SEVERITY::ERROR, "%s", Kind::kComma[i]);
                 *error = 1;
                 return nullptr;
             }
         } else if (separator != ']') {
-            p.ReportError("%s", Kind::kBracket);
+            p.Raise(CBLPARSE_SEVERITY::ERROR, "%s", Kind::kBracket);
             *error = 1;
             return nullptr;
         }
@@ -462,7 +482,7 @@ typename Kind::Result* ReadVectorVariable(CBLParse& p, int* error) {
     if (*error) return nullptr;
     if (!VariableReadable(p, Kind::HasCallback(p), name, error)) return nullptr;
     float v[Kind::kCount] = {};
-    if (!Kind::Call(p, v, name)) p.ReportError(Kind::kNotFound, name);
+    if (!Kind::Call(p, v, name)) p.Raise(CBLPARSE_SEVERITY::WARNING, Kind::kNotFound, name);
     return Made(&p, Kind::Make(name, v), name);
 }
 
@@ -474,7 +494,7 @@ typename Kind::Result* ReadVectorConstant(CBLParse& p, int* error) {
     const CBLPARSE_PARAM* constant = ReadConstant(p, Kind::kType, Kind::kWrongType, name, error);
     if (*error) return nullptr;
     if (!constant) {
-        p.ReportError("%s", Kind::kWrongSyntax);
+        p.Raise(CBLPARSE_SEVERITY::WARNING, "%s", Kind::kWrongSyntax);
         return nullptr;
     }
     return Made(&p, Kind::FromConstant(constant));
@@ -485,10 +505,18 @@ typename Kind::Result* ReadVectorConstant(CBLParse& p, int* error) {
 template <typename Kind>
 typename Kind::Result* ReadVector(CBLParse& p, int* error) {
     p.SkipBlanks();
+    const uint32_t start = p.pos;
     const int c = p.GetChar();
-    if (c == '[') return ReadVectorLiteral<Kind>(p, error);
-    if (c == '%') return ReadVectorVariable<Kind>(p, error);
+    if (c == '[') {
+        CBLPARSE_SYNTAX_SCOPE value(p, CBLPARSE_NODE::VECTOR, Kind::kType, start, error);
+        return ReadVectorLiteral<Kind>(p, error);
+    }
+    if (c == '%') {
+        CBLPARSE_SYNTAX_SCOPE value(p, CBLPARSE_NODE::VARIABLE_REF, Kind::kType, start, error);
+        return ReadVectorVariable<Kind>(p, error);
+    }
     p.UngetChar();
+    CBLPARSE_SYNTAX_SCOPE value(p, CBLPARSE_NODE::CONSTANT_REF, Kind::kType, start, error);
     return ReadVectorConstant<Kind>(p, error);
 }
 
@@ -516,7 +544,7 @@ CBLPARSE_STRING* ReadStringVariable(CBLParse& p, int* error) {
     if (!VariableReadable(p, p.callbacks.string_callback != nullptr, name, error)) return nullptr;
     char value[kStringVariableSize] = {};
     if (!p.callbacks.string_callback(value, name, p.varlist)) {
-        p.ReportError("string variable '%s' not found!\n", name);
+        p.Raise(CBLPARSE_SEVERITY::ERROR, "string variable '%s' not found!\n", name);
         *error = 1;
         return nullptr;
     }
@@ -591,7 +619,7 @@ CBLPARSE_STRING* ReadStringLiteral(CBLParse& p, int* error) {
         }
     }
     out[n] = 0;
-    p.ReportError("expected ending \"");
+    p.Raise(CBLPARSE_SEVERITY::ERROR, "expected ending \"");
     *error = 1;
     return nullptr;
 }
@@ -604,7 +632,7 @@ CBLPARSE_STRING* ReadStringConstant(CBLParse& p, int* error) {
         ReadConstant(p, STRING, "'%s' const type != 'string'", name, error);
     if (*error) return nullptr;
     if (!constant) {
-        p.ReportError("WARNING unknown const name '%s'", name);
+        p.Raise(CBLPARSE_SEVERITY::WARNING, "WARNING unknown const name '%s'", name);
         return MadeString(&p, new CBLPARSE_STRING(nullptr, "???parser error???"), nullptr, true);
     }
     const char* value = static_cast<const CBLPARSE_STRING*>(constant)->value;
@@ -615,9 +643,17 @@ CBLPARSE_STRING* ReadStringConstant(CBLParse& p, int* error) {
 
 // string = string_literal | string_variable | string_constant
 CBLPARSE_STRING* CBLParse::ReadString(int* error) {
+    const uint32_t start = pos;
     const int c = GetChar();
-    if (c == '"') return ReadStringLiteral(*this, error);
-    if (c == '%') return ReadStringVariable(*this, error);
+    if (c == '"') {
+        CBLPARSE_SYNTAX_SCOPE value(*this, CBLPARSE_NODE::LITERAL, STRING, start, error);
+        return ReadStringLiteral(*this, error);
+    }
+    if (c == '%') {
+        CBLPARSE_SYNTAX_SCOPE value(*this, CBLPARSE_NODE::VARIABLE_REF, STRING, start, error);
+        return ReadStringVariable(*this, error);
+    }
     UngetChar();
+    CBLPARSE_SYNTAX_SCOPE value(*this, CBLPARSE_NODE::CONSTANT_REF, STRING, start, error);
     return ReadStringConstant(*this, error);
 }

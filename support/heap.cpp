@@ -23,4 +23,8 @@ void heap_fail_nth(unsigned long n) {
 unsigned long heap_alloc_count() {
     return g_calls.load();
 }
+
+bool heap_fault_armed() {
+    return g_fail_at.load() != 0;
+}
 #endif

@@ -15,9 +15,14 @@ void* heap_alloc(std::size_t size);
 void heap_fail_nth(unsigned long n);
 // Number of heap_alloc calls since the program started.
 unsigned long heap_alloc_count();
+// Whether heap_fail_nth has a failure set (whether or not it came yet).
+bool heap_fault_armed();
 #else
 inline void* heap_alloc(std::size_t size) {
     return std::malloc(size);
+}
+inline bool heap_fault_armed() {
+    return false;
 }
 #endif
 

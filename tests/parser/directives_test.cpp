@@ -391,7 +391,9 @@ TEST_F(IncludeTest, HandBackCostIsLinearInIncludes) {
         for (int i = 0; i < includes; ++i) text += "!include(\"one.ini\")\n";
         Write("many.ini", text);
         const unsigned long before = heap_alloc_count();
-        const Parsed p = Parse("many.ini");
+        ParseOptions once;
+        once.replay_observed = false;
+        const Parsed p = Parse("many.ini", once);
         EXPECT_EQ(p.error, 0);
         EXPECT_EQ(std::count(p.constants.begin(), p.constants.end(), '\n'), includes);
         return heap_alloc_count() - before;

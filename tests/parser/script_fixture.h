@@ -10,6 +10,11 @@
 // - ScriptTest: a gtest fixture with a folder, a parse (ParseTopLevel, or the
 //   entry point ParseScriptFileWith) that captures the log and the error flag.
 // - CollectorScope: a StartupValidator installed as g_StartupValidator.
+// - Observe: the same parse watched by a RecordingSink (ParseObserved).
+// - Every Parse and ParseEntry is also played again observed (unless its
+//   callbacks are foreign or a heap fault is set): the observed parse must
+//   report what the game's did, with the first fatal report as its first
+//   ERROR, and give the same tree when nothing failed.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,9 +27,12 @@
 #include <vector>
 
 #include "imports/filesystem_api.h"
+#include "parser/observed_parse.h"
 #include "parser/script_parser.h"
 #include "platform/standins/filesystem/log_control.h"
 #include "platform/standins/memdump/startup_validator.h"
+#include "support/heap.h"
+#include "tests/common/observed_agreement.h"
 #include "tests/common/report_lines.h"
 #include "tests/common/temp_dir.h"
 #include "tests/common/tree_text.h"
@@ -100,10 +108,17 @@ struct TestVariables {
     std::map<std::string, std::string> strings;
     std::map<std::string, float> floats_failing;
     std::vector<std::string> calls;  // "int name", "float name member", ...
+    // Off while a parse is played again for the observer: its calls are not
+    // the test's.
+    static inline bool recording = true;
+
+    static void Record(TestVariables* self, std::string call) {
+        if (recording) self->calls.push_back(std::move(call));
+    }
 
     static bool Int(int* out, const char* name, void* varlist) {
         auto* self = static_cast<TestVariables*>(varlist);
-        self->calls.push_back(std::string("int ") + name);
+        Record(self, std::string("int ") + name);
         auto it = self->ints.find(name);
         if (it == self->ints.end()) return false;
         *out = it->second;
@@ -113,7 +128,7 @@ struct TestVariables {
         auto* self = static_cast<TestVariables*>(varlist);
         std::string call = std::string("float ") + name;
         if (member) (call += ' ') += member;
-        self->calls.push_back(call);
+        Record(self, call);
         if (auto f = self->floats_failing.find(name); f != self->floats_failing.end()) {
             *out = f->second;
             return false;
@@ -126,7 +141,7 @@ struct TestVariables {
     static bool Vector(float* out, const char* name, void* varlist, std::size_t count,
                        const char* kind) {
         auto* self = static_cast<TestVariables*>(varlist);
-        self->calls.push_back(std::string(kind) + " " + name);
+        Record(self, std::string(kind) + " " + name);
         auto it = self->vectors.find(name);
         if (it == self->vectors.end() || it->second.size() != count) return false;
         for (std::size_t i = 0; i < count; ++i) out[i] = it->second[i];
@@ -140,7 +155,7 @@ struct TestVariables {
     }
     static bool String(char out[256], const char* name, void* varlist) {
         auto* self = static_cast<TestVariables*>(varlist);
-        self->calls.push_back(std::string("string ") + name);
+        Record(self, std::string("string ") + name);
         auto it = self->strings.find(name);
         if (it == self->strings.end()) return false;
         std::snprintf(out, 256, "%s", it->second.c_str());
@@ -194,6 +209,9 @@ struct ParseOptions {
     bool debug = false;
     void* varlist = nullptr;
     CBLPARSE_CALLBACKS callbacks;
+    // Whether Parse and ParseEntry play the parse again observed (off where
+    // a test counts what one parse costs).
+    bool replay_observed = true;
 };
 
 // What one parse gave.
@@ -204,8 +222,73 @@ struct Parsed {
     std::string constants;  // RenderTree of the parser's constant list afterwards
 };
 
+// What an observed parse gave.
+struct Observed {
+    std::string files;    // RecordingSink::Files
+    std::string reports;  // RecordingSink::Reports
+    std::string tree;     // RenderTree of the result
+    CBLPARSE_OUTCOME outcome = CBLPARSE_OUTCOME::PARSED;
+    std::string log;
+};
+
 class ScriptTest : public ::testing::Test {
 protected:
+    // ParseObserved over `name` with a RecordingSink; every breach of the
+    // sink's contract is a test failure.
+    Observed Observe(const std::string& name, const ParseOptions& options = {}) {
+        Observed out;
+        observed_agreement::ObservedRun run;
+        {
+            fs_log::Capture capture;
+            run = observed_agreement::PlayObserved(name.c_str(), options.debug, options.varlist,
+                                                   options.callbacks);
+            out.log = capture.text();
+        }
+        for (const std::string& problem : run.problems) ADD_FAILURE() << problem;
+        out.files = run.files;
+        out.reports = run.reports;
+        out.tree = run.tree;
+        out.outcome = run.outcome;
+        return out;
+    }
+
+    // Writes `text` as "main.ini" and parses it observed.
+    Observed ObserveText(const std::string& text, const ParseOptions& options = {}) {
+        Write("main.ini", text);
+        return Observe("main.ini", options);
+    }
+
+    // Plays the parse of `name` twice more, as the game and observed, and
+    // holds the one to the other (tests/common/observed_agreement.h).
+    // Skipped for foreign callbacks and armed heap faults, whose effects a
+    // second parse would change, where a test counts what one parse costs,
+    // and in the run with texts in pieces (an observed text is whole; that
+    // run holds the game's parse in pieces to the whole one).
+    void ExpectObservedAgrees(const std::string& name, const ParseOptions& options) {
+        const bool own_callbacks = options.callbacks.int_callback == nullptr ||
+                                   options.callbacks.int_callback == &TestVariables::Int;
+        if (!options.replay_observed || !own_callbacks || heap_fault_armed() ||
+            g_text_piece_units != kTextPieceUnits) {
+            return;
+        }
+        CollectorScope quiet_collector;
+        TestVariables::recording = false;
+        observed_agreement::GameRun game;
+        observed_agreement::ObservedRun observed;
+        {
+            fs_log::Capture capture;
+            game = observed_agreement::PlayGame(name.c_str(), options.debug, options.varlist,
+                                                options.callbacks);
+            observed = observed_agreement::PlayObserved(name.c_str(), options.debug,
+                                                        options.varlist, options.callbacks);
+        }
+        TestVariables::recording = true;
+        if (game.out_of_memory) return;
+        EXPECT_EQ(observed_agreement::Disagreement(game, observed), "")
+            << "observed parse of " << name << ":\n"
+            << observed.reports;
+    }
+
     void Write(const std::string& name, const std::string& bytes) { folder_.Write(name, bytes); }
 
     // A parser over `name`, with the options' callbacks set.
@@ -218,17 +301,20 @@ protected:
     // ParseTopLevel over `name`; the log is captured and the tree deleted.
     Parsed Parse(const std::string& name, const ParseOptions& options = {}) {
         Parsed out;
-        fs_log::Capture capture;
-        ParserPtr parser = Open(name, options);
-        if (!parser) {
-            ADD_FAILURE() << "no parser";
-            return out;
+        {
+            fs_log::Capture capture;
+            ParserPtr parser = Open(name, options);
+            if (!parser) {
+                ADD_FAILURE() << "no parser";
+                return out;
+            }
+            out.error = 12345;  // ParseTopLevel must clear it
+            KeywordPtr tree(parser->ParseTopLevel(&out.error));
+            out.tree = RenderTree(tree.get());
+            out.constants = RenderTree(parser->constants);
+            out.log = capture.text();
         }
-        out.error = 12345;  // ParseTopLevel must clear it
-        KeywordPtr tree(parser->ParseTopLevel(&out.error));
-        out.tree = RenderTree(tree.get());
-        out.constants = RenderTree(parser->constants);
-        out.log = capture.text();
+        ExpectObservedAgrees(name, options);
         return out;
     }
 
@@ -237,14 +323,17 @@ protected:
     Parsed ParseEntry(const std::string& name, const ParseOptions& options = {},
                       CBLPARSE_OUTCOME* outcome = nullptr) {
         Parsed out;
-        fs_log::Capture capture;
-        CBLPARSE_OUTCOME how = CBLPARSE_OUTCOME::PARSED;
-        KeywordPtr tree(ParseScriptFileWith(name.c_str(), options.debug, options.varlist,
-                                            options.callbacks, &how));
-        out.tree = RenderTree(tree.get());
-        out.error = how == CBLPARSE_OUTCOME::PARSE_ERROR ? 1 : 0;
-        out.log = capture.text();
-        if (outcome) *outcome = how;
+        {
+            fs_log::Capture capture;
+            CBLPARSE_OUTCOME how = CBLPARSE_OUTCOME::PARSED;
+            KeywordPtr tree(ParseScriptFileWith(name.c_str(), options.debug, options.varlist,
+                                                options.callbacks, &how));
+            out.tree = RenderTree(tree.get());
+            out.error = how == CBLPARSE_OUTCOME::PARSE_ERROR ? 1 : 0;
+            out.log = capture.text();
+            if (outcome) *outcome = how;
+        }
+        ExpectObservedAgrees(name, options);
         return out;
     }
 
