@@ -6,15 +6,23 @@
 // generator seeded by the input: opens of any kind and closes, at positions
 // anywhere in the text and past it, in any order.
 //
+// The same bytes are then a script, "main.ini" in the file system's
+// in-memory set (decoded as any script is), analysed by the observed parse,
+// and its meaning read.
+//
 // Properties: no crash, leak, hang or out-of-bounds read; the tokens' texts
 // joined give the text back unit for unit; every node lies on token
 // boundaries, inside its parent, after its elder sibling, in pre-order
 // (tests/syntax/syntax_check.h); every offset turns into a position and back
-// within its line, and the node at it holds it.
+// within its line, and the node at it holds it. For the parse: every tree
+// keeps the same promises, every report's place lies in its file's text and
+// names a file entry or none, and every include site a node of its file.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/quiet_log.h"
+#include "platform/standins/filesystem/memory_source.h"
 #include "syntax/tree_builder.h"
 #include "tests/syntax/syntax_check.h"
 
@@ -35,9 +43,41 @@ private:
     uint64_t state_;
 };
 
+void CheckSite(const CBLPARSE_ANALYSIS& a, const CBLPARSE_INCLUDE_SITE& site) {
+    if (site.file == kNoSyntaxIndex) return;
+    if (site.file >= a.files.size()) std::abort();
+    if (site.node >= a.files[site.file].tree.Nodes().size()) std::abort();
+}
+
+void CheckAnalysis(const uint8_t* data, size_t size) {
+    fs_mem::clear();
+    fs_mem::add_file("main.ini", data, size);
+    const CBLPARSE_ANALYSIS a = AnalyzeScript("main.ini", {});
+    for (const CBLPARSE_ANALYZED_FILE& f : a.files) {
+        if (!syntax_check::CheckTree(f.tree).empty()) std::abort();
+        if (syntax_check::JoinTokens(f.tree) != f.tree.Text()) std::abort();
+        for (const CBLPARSE_INCLUDE_SITE& site : f.chain) CheckSite(a, site);
+    }
+    for (const CBLPARSE_DIAGNOSTIC& d : a.diagnostics) {
+        if (d.file != kNoSyntaxIndex) {
+            if (d.file >= a.files.size()) std::abort();
+            if (d.begin > d.end || d.end > a.files[d.file].tree.Length()) std::abort();
+        }
+        for (const CBLPARSE_INCLUDE_SITE& site : d.chain) CheckSite(a, site);
+    }
+    (void)MeaningOf(a, {});
+    fs_mem::clear();
+}
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    SilenceLog();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CheckAnalysis(data, size);
     CBLPARSE_TEXT text;
     text.reserve(size / 2);
     uint64_t seed = 1469598103934665603ull;

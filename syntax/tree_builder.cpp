@@ -226,12 +226,10 @@ void CBLPARSE_SYNTAX_OBSERVER::Report(const CBLParse& origin, CBLPARSE_SEVERITY 
     d.severity = severity;
     d.message = message ? message : "";
     d.chain = ChainOf(origin);
-    if (const Entered* entered = Find(origin)) {
-        d.file = entered->file;
-        d.taken = analysis_.files[entered->file].taken;
-    } else if (!entered_.empty()) {
-        d.taken = analysis_.files[entered_.back().file].taken;
-    }
+    if (const Entered* entered = Find(origin)) d.file = entered->file;
+    // The parser marks every parser busy with an untaken include, its
+    // includer too while the file is loaded.
+    d.taken = origin.taken;
     analysis_.diagnostics.push_back(std::move(d));
     report_pos_.push_back(origin.pos);
 }
@@ -245,7 +243,7 @@ void CBLPARSE_SYNTAX_OBSERVER::MissingFile(const CBLParse& includer, const char*
     m.path = path ? path : "";
     m.begin = name_begin;
     m.end = name_end;
-    m.taken = analysis_.files[entered->file].taken;
+    m.taken = includer.taken;
     analysis_.missing.push_back(std::move(m));
 }
 

@@ -70,7 +70,7 @@ public:
     void Report(const CBLParse& origin, CBLPARSE_SEVERITY severity, const char* message) override;
     // An include's file could not be read (the sink's MissingFile).
     void MissingFile(const CBLParse& includer, const char* path, uint32_t name_begin,
-                     uint32_t name_end);
+                     uint32_t name_end) override;
 
     // Every file and report so far, places resolved; files still entered are
     // finished as they stand. The observer is empty again afterwards.

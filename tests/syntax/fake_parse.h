@@ -28,6 +28,7 @@ public:
     void Enter(CBLParse& p, const char* annotated, bool taken = true) {
         Script& s = scripts_[&p];
         s.a = Unannotate(annotated);
+        p.taken = taken;
         observer_.EnterFile(p, s.a.text.data(), uint32_t(s.a.text.size()), taken);
         Play(p);
     }
