@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "cblparse/syntax.h"
+#include "language/directive_words.h"
+#include "language/escapes.h"
 #include "language/lexical.h"
+#include "language/numbers.h"
 #include "language/type_letters.h"
 #include "parser/script_parser.h"
-#include "support/ascii.h"
 #include "support/code_page.h"
 
 namespace {
@@ -29,26 +31,6 @@ CBLPARSE_TEXT ToWide(const std::string& narrow) {
     CBLPARSE_TEXT wide(n, wchar16(0));
     ansi_to_utf16(narrow.data(), narrow.size(), wide.data(), n);
     return wide;
-}
-
-// The decimal number the parser's float reader makes of `digits` with
-// `fraction_digits` of them after the point: value * 10 + digit in double
-// precision (exact in an integer for the first fifteen), divided once by
-// 10^fraction_digits (exact powers up to 10^22, then multiplied on).
-double DecimalValue(const CBLPARSE_TEXT& digits, uint32_t fraction_digits) {
-    uint64_t exact = 0;
-    double number = 0.0;
-    std::size_t i = 0;
-    for (; i < digits.size() && i < 15; ++i) exact = exact * 10 + uint64_t(digits[i] - '0');
-    number = double(exact);
-    for (; i < digits.size(); ++i) number = number * 10.0 + (digits[i] - '0');
-    static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    constexpr uint32_t kLast = sizeof kExact / sizeof kExact[0] - 1;
-    double power = kExact[fraction_digits <= kLast ? fraction_digits : kLast];
-    for (uint32_t k = kLast; k < fraction_digits; ++k) power *= 10.0;
-    return number / power;
 }
 
 class MeaningReader {
@@ -89,7 +71,7 @@ private:
     }
 
     static std::string Lower(std::string s) {
-        for (char& c : s) c = ascii_lower(c);
+        for (char& c : s) c = LowerNameChar(c);
         return s;
     }
 
@@ -219,7 +201,7 @@ private:
         c.file = file;
         c.node = node;
         uint32_t at = SkipTrivia(tree, dollar + 1 + uint32_t(written.size()), n.end);
-        if (at < n.end && tree.Text()[at] == '(') ++at;
+        if (at < n.end && tree.Text()[at] == kListOpen) ++at;
         CBLPARSE_TYPE type = INT;
         if (!TypeAt(tree, SkipTrivia(tree, at, n.end), n.end, &type)) return;
         const std::vector<uint32_t> values = ValueChildren(tree, node);
@@ -249,7 +231,7 @@ private:
         if (n.kind == CBLPARSE_NODE::INCLUDE_IF) {
             const uint32_t bang = SkipTrivia(tree, n.begin, n.end);
             const std::string word = Lower(WordAt(tree, bang + 1, n.end));
-            const CBLPARSE_TYPE type = word == "include_if_float" ? FLOAT : INT;
+            const CBLPARSE_TYPE type = word == kIncludeIfFloatWord ? FLOAT : INT;
             if (values.size() < 3) {
                 holds = false;
             } else {
@@ -282,20 +264,8 @@ private:
                                       uint32_t to) {
         const uint32_t at = SkipTrivia(tree, from, to);
         if (at >= to) return NONE;
-        const wchar16 c1 = tree.Text()[at];
-        const wchar16 c2 = at + 1 < to ? tree.Text()[at + 1] : wchar16(0);
-        switch (c1) {
-            case '=':
-                return c2 == '=' ? EQUAL : NONE;
-            case '!':
-                return c2 == '=' ? NOT_EQUAL : NONE;
-            case '<':
-                return c2 == '=' ? LESS_EQUAL : LESS;
-            case '>':
-                return c2 == '=' ? GREATER_EQUAL : GREATER;
-            default:
-                return NONE;
-        }
+        int length = 0;
+        return CompareOperatorOf(tree.Text()[at], at + 1 < to ? tree.Text()[at + 1] : 0, &length);
     }
 
     // ---- values ----
@@ -343,7 +313,7 @@ private:
         const CBLPARSE_TEXT& text = tree.Text();
         uint32_t at = SkipTrivia(tree, n.begin, n.end);
         if (v->type == STRING) {
-            if (at >= n.end || text[at] != '"') {
+            if (at >= n.end || text[at] != kQuote) {
                 v->present = false;
                 return;
             }
@@ -351,55 +321,51 @@ private:
             v->narrow = ToNarrow(v->wide);
             return;
         }
-        const bool negative = at < n.end && text[at] == '-';
+        const bool negative = at < n.end && text[at] == kMinusSign;
         if (negative) at = SkipTrivia(tree, at + 1, n.end);
-        CBLPARSE_TEXT digits;
-        while (at < n.end && IsDigit(text[at])) digits += text[at++];
-        if (digits.empty()) {
+        if (at >= n.end || !IsDigit(text[at])) {
             v->present = false;
             return;
         }
         if (v->type == INT) {
-            uint32_t value = 0;
-            for (const wchar16 d : digits) value = value * 10u + uint32_t(d - '0');
-            if (negative) value = 0u - value;
-            v->int_value = int32_t(value);
+            uint32_t magnitude = 0;
+            for (; at < n.end && IsDigit(text[at]); ++at) {
+                magnitude = IntDigitStep(magnitude, uint32_t(text[at] - '0'));
+            }
+            v->int_value = SignedInt(magnitude, negative);
             return;
         }
+        DecimalAccumulator number;
+        for (; at < n.end && IsDigit(text[at]); ++at) number.Take(text[at] - '0');
         uint32_t fraction = 0;
-        if (at < n.end && text[at] == '.') {
-            for (++at; at < n.end && IsDigit(text[at]); ++at, ++fraction) digits += text[at];
+        if (at < n.end && text[at] == kDecimalPoint) {
+            for (++at; at < n.end && IsDigit(text[at]); ++at, ++fraction) {
+                number.Take(text[at] - '0');
+            }
         }
-        double value = DecimalValue(digits, fraction);
-        if (negative) value = -value;
-        v->floats[0] = float(value);
+        v->floats[0] = FloatFromDigits(number.Value(), fraction, negative);
     }
 
-    // The units a string literal stands for, from after its opening quote:
-    // "\n" gives CR LF, "\t" a TAB, an escaped line break its last unit (the
-    // second of a CR LF or LF CR pair), any other escaped unit itself.
+    // The units a string literal stands for, from after its opening quote
+    // (language/escapes.h).
     static CBLPARSE_TEXT StringUnits(const CBLPARSE_TEXT& text, uint32_t at, uint32_t end) {
         CBLPARSE_TEXT out;
         while (at < end) {
             const wchar16 c = text[at++];
-            if (c == '"') break;
-            if (c != '\\') {
+            if (c == kQuote) break;
+            if (c != kEscapeMark) {
                 out += c;
                 continue;
             }
             if (at >= end) break;
             const wchar16 e = text[at++];
-            if (e == 'n') {
-                out += u'\r';
-                out += u'\n';
-            } else if (e == 't') {
-                out += u'\t';
-            } else if ((e == '\r' || e == '\n') && at < end &&
-                       ((e == '\r' && text[at] == '\n') || (e == '\n' && text[at] == '\r'))) {
-                out += text[at++];
-            } else {
-                out += e;
+            if (IsLineBreak(e)) {
+                const bool pair = at < end && EscapedBreakPair(e, text[at]);
+                out += pair ? text[at++] : e;
+                continue;
             }
+            wchar16 units[2];
+            out.append(units, EscapedUnits(e, units));
         }
         return out;
     }
@@ -438,7 +404,7 @@ private:
         const uint32_t percent = SkipTrivia(tree, n.begin, n.end);
         v->variable = WordAt(tree, percent + 1, n.end);
         const uint32_t after = percent + 1 + uint32_t(v->variable.size());
-        if (v->type == FLOAT && after < n.end && tree.Text()[after] == '.') {
+        if (v->type == FLOAT && after < n.end && tree.Text()[after] == kMemberMark) {
             const std::string member = WordAt(tree, after + 1, n.end);
             if (!member.empty()) v->member = member.back();
         }
