@@ -24,6 +24,7 @@
 #include "bench/floor.h"
 #include "bench/gen/data_set.h"
 #include "cblparse/cblparse.h"
+#include "cblparse/syntax.h"
 #include "imports/filesystem_api.h"
 
 namespace {
@@ -110,6 +111,27 @@ void ParseFile(benchmark::State& state, std::string path) {
         delete tree;
     }
     ReportTree(state, bytes, counts);
+}
+
+// The syntax layer's whole pass over the same file: the observed parse, its
+// tokens, nodes and records. Tokens and nodes are counted.
+void Analyze(benchmark::State& state, std::string path) {
+    const std::size_t bytes = FileSize(path);
+    std::size_t tokens = 0;
+    std::size_t nodes = 0;
+    for (auto _ : state) {
+        CBLPARSE_ANALYSIS analysis = AnalyzeScript(path.c_str(), {});
+        if (analysis.outcome != CBLPARSE_OUTCOME::PARSED || analysis.files.empty()) {
+            state.SkipWithError(("AnalyzeScript failed on " + path).c_str());
+            break;
+        }
+        tokens = analysis.files[0].tree.Tokens().size();
+        nodes = analysis.files[0].tree.Nodes().size();
+        benchmark::DoNotOptimize(analysis);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    state.counters["tokens"] = double(tokens);
+    state.counters["syntax_nodes"] = double(nodes);
 }
 
 #if defined(__GLIBC__)
@@ -221,6 +243,8 @@ void Register(const std::string& dir, const std::vector<int>& sizes) {
             RegisterBenchmark(("load_wide_string/" + tag).c_str(), LoadWideString, path)
                 ->Unit(benchmark::kMillisecond);
             RegisterBenchmark(("ParseScriptFile/" + tag).c_str(), ParseFile, path)
+                ->Unit(benchmark::kMillisecond);
+            RegisterBenchmark(("AnalyzeScript/" + tag).c_str(), Analyze, path)
                 ->Unit(benchmark::kMillisecond);
         }
         const std::string path = bench_gen::ScriptPath(dir, mb, false);

@@ -322,6 +322,7 @@ void CBLParse::Include(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEYWORD
         nested = new CBLParse(nullptr, debug, varlist, overlay);
         if (nested) {
             nested->sink = sink;
+            nested->keep_tree = keep_tree;
             nested->parent = this;
             nested->taken = taken;
             nested->Load(path);

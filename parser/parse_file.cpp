@@ -20,6 +20,7 @@ CBLPARSE_KEYWORD* ParseObserved(const char* file_name, const CBLPARSE_PARSE_OPTI
         parser = new CBLParse(nullptr, options.debug, options.varlist, options.overlay);
         if (parser) {
             parser->sink = sink;
+            parser->keep_tree = sink->WantsGameTree();
             parser->Load(file_name);
         }
     } else {

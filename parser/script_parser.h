@@ -144,6 +144,10 @@ public:
 
     // Who is told of what this parse reads; handed on to included files.
     CBLPARSE_SYNTAX_SINK* sink = nullptr;
+    // False when the sink wants the syntax alone (WantsGameTree): each
+    // statement's keywords are freed as soon as it is read, so an analysis
+    // never holds the game's tree beside its own. Handed on to included files.
+    bool keep_tree = true;
     // False while what this parser reads is not part of the game's parse: a
     // file under an include whose condition does not hold (and everything it
     // includes), and the includer itself while it loads such a file. Reports

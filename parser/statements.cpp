@@ -133,12 +133,12 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
                 ParseConstDef(error);
             } else if (c == kDirectiveMark) {
                 if (CBLPARSE_KEYWORD* included = RunDirective(*this, error, declarations)) {
-                    if (last) {
-                        last->next = included;
+                    if (keep_tree) {
+                        (last ? last->next : result) = included;
+                        last = LastOf(included);
                     } else {
-                        result = included;
+                        delete included;  // the whole chain
                     }
-                    last = LastOf(included);
                 }
             } else if (c == kBlockClose) {
                 if (nested) break;
@@ -149,12 +149,12 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
                 if (sink) SyntaxOpen(CBLPARSE_NODE::CALL, INT, start);
                 CBLPARSE_KEYWORD* node = ParseKeywordCall(*declarations, error);
                 if (node) {
-                    if (last) {
-                        last->next = node;
-                    } else {
-                        result = node;
+                    // Without the tree it is linked nowhere, and freed below
+                    // once its block is read.
+                    if (keep_tree) {
+                        (last ? last->next : result) = node;
+                        last = node;
                     }
-                    last = node;
                     const uint32_t call_end = pos;
                     SkipBlanks();
                     const int after = GetChar();
@@ -169,6 +169,7 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
                         SyntaxClose(after == kBlockOpen || after == kStraySemicolon ? pos
                                                                                     : call_end);
                     }
+                    if (!keep_tree) delete node;
                 } else {
                     // null only with the flag set
                     if (!sink) break;

@@ -33,7 +33,8 @@
 //   parser, which has no text and gets no EnterFile; its includer, already its
 //   `parent`, then reports that it cannot include it.
 // - The sink never changes the parse: the tree handed back to the caller is
-//   the one a parse without a sink would give where no error stopped it.
+//   the one a parse without a sink would give where no error stopped it
+//   (none at all for a sink that does not want it: WantsGameTree).
 #pragma once
 
 #include <cstdint>
@@ -67,6 +68,11 @@ struct CBLPARSE_SYNTAX_SINK {
     // the name stands at [name_begin, name_end) of the includer's text.
     virtual void MissingFile(const CBLParse& /*includer*/, const char* /*path*/,
                              uint32_t /*name_begin*/, uint32_t /*name_end*/) {}
+    // Whether the parse should build the game's keyword tree as well. An
+    // observer that reads only the events says no: each statement's keywords
+    // are then dropped once read, and ParseObserved hands back null where it
+    // would have handed back the tree (the outcome is the same).
+    virtual bool WantsGameTree() const { return true; }
 
 protected:
     ~CBLPARSE_SYNTAX_SINK() = default;

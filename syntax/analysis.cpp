@@ -5,10 +5,10 @@
 #include "syntax/tree_builder.h"
 
 CBLPARSE_ANALYSIS AnalyzeScript(const char* file_name, const CBLPARSE_ANALYSIS_OPTIONS& options) {
-    CBLPARSE_SYNTAX_OBSERVER observer;
+    CBLPARSE_SYNTAX_OBSERVER observer(false);
     CBLPARSE_OUTCOME outcome = CBLPARSE_OUTCOME::PARSED;
-    // The game's tree is not what a tool asks for here: its meaning is in the
-    // trees (MeaningOf).
+    // The game's tree is not what a tool asks for here (its meaning is in the
+    // trees: MeaningOf), so the parse does not keep it.
     CBLPARSE_PARSE_OPTIONS parse;
     parse.debug = options.debug;
     parse.varlist = options.varlist;

@@ -63,6 +63,11 @@ private:
 
 class CBLPARSE_SYNTAX_OBSERVER final : public CBLPARSE_SYNTAX_SINK {
 public:
+    // Without the game's tree the parse frees each statement's keywords once
+    // read (WantsGameTree): what an analysis, which never looks at them, asks.
+    explicit CBLPARSE_SYNTAX_OBSERVER(bool wants_game_tree = true)
+        : wants_game_tree_(wants_game_tree) {}
+
     void EnterFile(const CBLParse& file, const wchar16* text, uint32_t length, bool taken) override;
     void LeaveFile(const CBLParse& file) override;
     void Open(const CBLParse& file, CBLPARSE_NODE kind, CBLPARSE_TYPE type, uint32_t pos) override;
@@ -71,6 +76,7 @@ public:
     // An include's file could not be read (the sink's MissingFile).
     void MissingFile(const CBLParse& includer, const char* path, uint32_t name_begin,
                      uint32_t name_end) override;
+    bool WantsGameTree() const override { return wants_game_tree_; }
 
     // Every file and report so far, places resolved; files still entered are
     // finished as they stand. The observer is empty again afterwards.
@@ -89,6 +95,7 @@ private:
     void Leave(Entered& entered);
     void ResolvePlaces();
 
+    bool wants_game_tree_;
     std::vector<Entered> entered_;
     CBLPARSE_ANALYSIS analysis_;
     // Where each report's parser stood, until the places are resolved.

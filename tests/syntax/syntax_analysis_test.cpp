@@ -167,6 +167,48 @@ TEST_F(Analysis, AnUnreadableFileGivesNoTree) {
     EXPECT_EQ(a.outcome, CBLPARSE_OUTCOME::UNREADABLE);
 }
 
+TEST_F(Analysis, WithoutTheGameTreeTheSyntaxIsTheSame) {
+    // Blocks, includes (taken, untaken, in a block), recovery: freeing each
+    // statement's keywords once read changes no event and no outcome.
+    Write("part.ini", "Item(1) { Item(2) }\n!include(\"deep.ini\")\n");
+    Write("deep.ini", "Item(3)\nItem(x y)\n");
+    const std::string script =
+        "!Item(i)\nItem(0) { Item(1) { Item(2) } !include(\"part.ini\") }\n"
+        "!include_if_int(1 > 2, \"part.ini\")\nItem(\nItem(4);\n";
+    Write("game.ini", script);
+    CBLPARSE_ANALYSIS with_tree, without_tree;
+    CBLPARSE_OUTCOME outcome_with = CBLPARSE_OUTCOME::PARSED;
+    CBLPARSE_OUTCOME outcome_without = CBLPARSE_OUTCOME::PARSED;
+    {
+        fs_log::Capture capture;
+        CBLPARSE_SYNTAX_OBSERVER keeping(true);
+        delete ParseObserved("game.ini", false, nullptr, {}, &keeping, &outcome_with);
+        with_tree = keeping.Finish();
+        CBLPARSE_SYNTAX_OBSERVER dropping(false);
+        EXPECT_EQ(ParseObserved("game.ini", false, nullptr, {}, &dropping, &outcome_without),
+                  nullptr);
+        without_tree = dropping.Finish();
+    }
+    EXPECT_EQ(outcome_without, outcome_with);
+    EXPECT_EQ(Render(without_tree.diagnostics), Render(with_tree.diagnostics));
+    ASSERT_EQ(without_tree.files.size(), with_tree.files.size());
+    for (std::size_t f = 0; f < with_tree.files.size(); ++f) {
+        EXPECT_EQ(syntax_test::Annotate(without_tree.files[f].tree),
+                  syntax_test::Annotate(with_tree.files[f].tree));
+    }
+    // And where the script parses, the game's tree comes only when wanted.
+    Write("game.ini", "!Item(i)\nItem(0) { Item(1) }\n!include(\"part.ini\")\n");
+    Write("deep.ini", "Item(3)\n");
+    fs_log::Capture capture;
+    CBLPARSE_SYNTAX_OBSERVER keeping(true);
+    KeywordPtr tree(ParseObserved("game.ini", false, nullptr, {}, &keeping, &outcome_with));
+    EXPECT_NE(tree, nullptr);
+    CBLPARSE_SYNTAX_OBSERVER dropping(false);
+    EXPECT_EQ(ParseObserved("game.ini", false, nullptr, {}, &dropping, &outcome_without), nullptr);
+    EXPECT_EQ(outcome_with, CBLPARSE_OUTCOME::PARSED);
+    EXPECT_EQ(outcome_without, CBLPARSE_OUTCOME::PARSED);
+}
+
 TEST_F(Analysis, AnOverlayIsReadInPlaceOfTheFiles) {
     // On disk the top file includes a file with an error; the overlay holds a
     // corrected top file and an include the disk lacks.
