@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cblparse/cblparse.h"
@@ -249,6 +250,17 @@ struct CBLPARSE_ANALYSIS {
 // out as for the game's parse (a tool that shows the records instead sends
 // the log elsewhere).
 CBLPARSE_ANALYSIS AnalyzeScript(const char* file_name, const CBLPARSE_ANALYSIS_OPTIONS& options);
+
+// ---- Names ----
+//
+// What a script's names (keywords, constants, variables, directive words) are
+// made of, by the parser's own rules: for tools that take a name from a user.
+
+// A character of a name: A-Z, a-z, 0-9 or '_', whatever the locale.
+bool IsScriptNameChar(int c);
+// A whole name as the parser reads one: 1 to kIdentifierSize - 1 name
+// characters.
+bool IsScriptName(std::string_view name);
 
 // ---- The meaning of an analysis ----
 //

@@ -8,19 +8,9 @@
 #include <vector>
 
 #include "cblparse/api_limits.h"
-#include "support/ascii.h"
-#include "language/lexical.h"
+#include "cblparse/syntax.h"
 
 namespace {
-
-// A name the script can write after '%': what the parser's word reader accepts.
-bool IsVariableName(const std::string& name) {
-    if (name.empty() || name.size() >= kIdentifierSize) return false;
-    for (char c : name) {
-        if (!IsWordChar(c)) return false;
-    }
-    return true;
-}
 
 bool ReadIntValue(const std::string& text, int* out) {
     if (text.empty()) return false;
@@ -80,7 +70,7 @@ bool AddVariable(const std::string& option, const std::string& argument, Variabl
         const std::size_t dot = name.find('.');
         if (dot != std::string::npos) {
             const std::string suffix = name.substr(dot + 1);
-            if (suffix.size() != 1 || !IsWordChar(suffix[0])) {
+            if (suffix.size() != 1 || !IsScriptNameChar(static_cast<unsigned char>(suffix[0]))) {
                 *problem = "--float member must be one letter, digit or '_': '" + name + "'";
                 return false;
             }
@@ -88,7 +78,7 @@ bool AddVariable(const std::string& option, const std::string& argument, Variabl
             name.resize(dot);
         }
     }
-    if (!IsVariableName(name)) {
+    if (!IsScriptName(name)) {
         *problem = option + ": '" + name + "' is not a variable name (1 to " +
                    std::to_string(kIdentifierSize - 1) + " of A-Z, a-z, 0-9, _)";
         return false;
