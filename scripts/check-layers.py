@@ -57,10 +57,6 @@ LAYERS = [
      "with recovery; the analysis tools run (`cblparse/syntax.h`)", SYNTAX, ""),
     (["launcher/"], "`WinMain` and the boot steps", PARSER + ["resources/"], ""),
     (["tools/"], "`cblparse`, the parser's command-line front end", PARSER, ""),
-    # The server serves open documents from the file-system stand-in's
-    # in-memory file set, so it runs on the stand-in, never on the game's library.
-    (["tools/lsp/"], "`cblparse-lsp`, the language server for editors (`docs/editors.md`)",
-     PARSER + ["tools/variables.h", "platform/standins/filesystem/memory_source.h"], ""),
     (["lsp/protocol/"], "the language server's protocol layer: framing, JSON, one handler a method",
      LSP_PROTOCOL, ""),
     (["lsp/workspace/"], "the language server's workspace: documents, files on disk, the overlay, "
