@@ -255,8 +255,10 @@ TEST(LanguageServer, ManyDeclarationsCostNoQuadraticTime) {
 // Completion: what each place offers.
 TEST(LanguageServer, CompletesWhatFitsWhereTheCursorIs) {
     Harness h;
-    h.Write("ui/window.ini", "// a fragment\n");
+    // keys.ini is known from disk, read for the fragment that includes it.
+    h.Write("ui/window.ini", "// a fragment\n!include(\"keys.ini\")\n");
     h.Write("keys.ini", "// keys\n");
+    h.Write("unread.ini", "// never read: no folder is listed\n");
     h.Initialize(R"({"variables":[{"name":"quality","type":"int","value":2},)"
                  R"({"name":"gain","type":"float","value":0.5}]})");
     const std::string text =
@@ -271,7 +273,7 @@ TEST(LanguageServer, CompletesWhatFitsWhereTheCursorIs) {
         "!include_if_int(%\n"          // 8  variables after %
         "!include(\"\n";               // 9  file names
     h.Open("game.ini", text);
-    h.Open("ui/window.ini", "// a fragment\n");
+    h.Open("ui/window.ini", "// a fragment\n!include(\"keys.ini\")\n");
     auto labels = [&](unsigned line, unsigned character) {
         std::vector<std::string> out;
         const rapidjson::Document d = h.At("textDocument/completion", "game.ini", line, character);
