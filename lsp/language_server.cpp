@@ -2,6 +2,8 @@
 // workspace and feature records through, protocol JSON out.
 #include "lsp/language_server.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -14,6 +16,13 @@
 const char kServerVersion[] = "1.0.0";
 
 namespace {
+
+// A setting's number as a float: one beyond the float range is an infinity
+// of its sign (the plain conversion has no defined result there).
+float FloatOf(double d) {
+    if (std::isnan(d) || std::fabs(d) <= double(FLT_MAX)) return float(d);
+    return d > 0 ? HUGE_VALF : -HUGE_VALF;
+}
 
 using rapidjson::kArrayType;
 using rapidjson::kObjectType;
@@ -72,7 +81,7 @@ bool ReadVariable(const JsonValue& v, SettingVariable* out, std::string* why) {
         if (!value.IsNumber())
             return *why = "float variable '" + shown_name + "' needs a number", false;
         out->type = FLOAT;
-        out->numbers[0] = float(value.GetDouble());
+        out->numbers[0] = FloatOf(value.GetDouble());
         out->shown = Number(value.GetDouble());
     } else if (t == "string") {
         if (!value.IsString())
@@ -92,7 +101,7 @@ bool ReadVariable(const JsonValue& v, SettingVariable* out, std::string* why) {
         out->type = n == 3 ? VEC3 : VEC4;
         out->shown = "[";
         for (rapidjson::SizeType i = 0; i < n; ++i) {
-            out->numbers[i] = float(value[i].GetDouble());
+            out->numbers[i] = FloatOf(value[i].GetDouble());
             out->shown += (i ? ", " : "") + Number(value[i].GetDouble());
         }
         out->shown += "]";
