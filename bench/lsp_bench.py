@@ -66,7 +66,7 @@ class Server:
     def __init__(self, server, work):
         self.proc = subprocess.Popen([server, "--stdio"], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self.buffer = b""
+        self.buffer = bytearray()
 
     def send(self, message):
         body = json.dumps(message).encode()
@@ -74,14 +74,17 @@ class Server:
         self.proc.stdin.flush()
 
     def read(self):
+        # A bytearray grows in place: the bench times the server, not the
+        # copies of a large answer.
         while b"\r\n\r\n" not in self.buffer:
             self.buffer += os.read(self.proc.stdout.fileno(), 1 << 16)
-        header, rest = self.buffer.split(b"\r\n\r\n", 1)
+        header, rest = bytes(self.buffer).split(b"\r\n\r\n", 1)
         length = int(header.split(b":")[1])
+        rest = bytearray(rest)
         while len(rest) < length:
-            rest += os.read(self.proc.stdout.fileno(), 1 << 16)
-        self.buffer = rest[length:]
-        return json.loads(rest[:length])
+            rest += os.read(self.proc.stdout.fileno(), 1 << 20)
+        self.buffer = bytearray(rest[length:])
+        return json.loads(bytes(rest[:length]))
 
     def wait_for(self, predicate):
         while True:

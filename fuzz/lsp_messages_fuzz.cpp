@@ -4,13 +4,13 @@
 // - even: the rest is a raw byte stream, read by the frame reader and every
 //   message handed to the server (frames, headers, JSON, methods, params);
 // - odd: the rest drives an initialized server with one open document (and a
-//   file it includes) through a sequence of operations, two bytes of kind and
-//   position each, then text: edits at any range in any order (beyond the
+//   file it includes) through a sequence of operations, three bytes of kind
+//   and position each, then text: edits at any range in any order (beyond the
 //   text too), hover, definition, completion, signature help and symbols at
-//   any position, settings changes, a second document opened and closed.
+//   any position, settings changes.
 //
 // Properties: no crash, leak, hang or out-of-bounds read; every answer the
-// server writes is one JSON object.
+// server writes is one JSON object of valid UTF-8.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,16 +20,20 @@
 #include <rapidjson/document.h>
 
 #include "fuzz/quiet_log.h"
-#include "platform/standins/filesystem/memory_source.h"
-#include "tools/lsp/frame_reader.h"
-#include "tools/lsp/lsp_server.h"
+#include "lsp/language_server.h"
 
 namespace {
 
 void CheckAnswer(const std::string& body) {
     rapidjson::Document d;
     d.Parse(body.data(), body.size());
-    if (d.HasParseError() || !d.IsObject()) std::abort();
+    if (d.HasParseError() || !d.IsObject() || !IsValidUtf8(body)) std::abort();
+}
+
+void CheckFrame(const std::string& frame) {
+    const std::size_t blank = frame.find("\r\n\r\n");
+    if (blank == std::string::npos) std::abort();
+    CheckAnswer(frame.substr(blank + 4));
 }
 
 std::string Quote(std::string_view text) {
@@ -43,10 +47,8 @@ std::string Quote(std::string_view text) {
             out += "\\u00";
             out += kHex[c >> 4];
             out += kHex[c & 15];
-        } else if (c >= 0x80) {
-            out += '?';  // keep the JSON valid: the raw mode covers bad bytes
         } else {
-            out += char(c);
+            out += char(c);  // bytes that are no UTF-8 too: the server mends them
         }
     }
     return out + "\"";
@@ -59,32 +61,33 @@ std::string Position(unsigned line, unsigned character) {
 
 constexpr char kUri[] = "file:///fuzz/root/a.ini";
 
+void Handle(LanguageServer& server, std::string message) {
+    server.Handle(message);
+}
+
 void RunRaw(std::string_view input) {
-    LspServer server(CheckAnswer);
-    FrameReader reader([&input](char* out, std::size_t room) {
-        const std::size_t n = std::min(room, input.size());
-        std::memcpy(out, input.data(), n);
-        input.remove_prefix(n);
-        return n;
-    });
-    std::string body, problem;
-    while (!server.Exited()) {
-        const FrameResult r = reader.Next(&body, &problem);
-        if (r == FrameResult::kEnd) break;
-        if (r == FrameResult::kMessage) server.Handle(body);
-    }
+    Serve(
+        [&input](char* out, std::size_t room) {
+            const std::size_t n = std::min(room, input.size());
+            std::memcpy(out, input.data(), n);
+            input.remove_prefix(n);
+            return n;
+        },
+        CheckFrame, [](const std::string&) {}, 4096);
 }
 
 void RunOperations(std::string_view input) {
-    LspServer server(CheckAnswer);
-    server.Handle(
+    LanguageServer server(CheckAnswer, [](const std::string&) {});
+    Handle(
+        server,
         R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"rootUri":"file:///fuzz/root",)"
         R"("initializationOptions":{"entries":["a.ini"],"variables":[{"name":"q","type":"int","value":2}]}}})");
-    server.Handle(
-        R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" +
-        std::string(kUri) +
-        R"(","version":1,"text":"!a(i, f)\n$c(f, 1)\n!include(\"b.ini\")\na(1, c)\n"}}})");
-    server.Handle(
+    Handle(server,
+           R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" +
+               std::string(kUri) +
+               R"(","version":1,"text":"!a(i, f)\n$c(f, 1)\n!include(\"b.ini\")\na(1, c)\n"}}})");
+    Handle(
+        server,
         R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///fuzz/root/b.ini","version":1,"text":"a(2, c) {\n}\n"}}})");
     int id = 2;
     while (input.size() >= 3) {
@@ -132,11 +135,11 @@ void RunOperations(std::string_view input) {
                     (column & 1 ? "\"a.ini\"" : "") + "]}}}}";
                 break;
         }
-        server.Handle(message);
+        Handle(server, message);
         ++id;
     }
-    server.Handle(R"({"jsonrpc":"2.0","id":0,"method":"shutdown"})");
-    server.Handle(R"({"jsonrpc":"2.0","method":"exit"})");
+    Handle(server, R"({"jsonrpc":"2.0","id":0,"method":"shutdown"})");
+    Handle(server, R"({"jsonrpc":"2.0","method":"exit"})");
     if (!server.Exited() || server.ExitCode() != 0) std::abort();
 }
 
@@ -155,6 +158,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         RunRaw(input);
     }
-    fs_mem::clear();
     return 0;
 }

@@ -2,7 +2,10 @@
 // workspace and feature records through, protocol JSON out.
 #include "lsp/language_server.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "lsp/features/completion.h"
@@ -14,6 +17,13 @@
 const char kServerVersion[] = "1.0.0";
 
 namespace {
+
+// A setting's number as a float: one beyond the float range is an infinity
+// of its sign (the plain conversion has no defined result there).
+float FloatOf(double d) {
+    if (std::isnan(d) || std::fabs(d) <= double(FLT_MAX)) return float(d);
+    return d > 0 ? HUGE_VALF : -HUGE_VALF;
+}
 
 using rapidjson::kArrayType;
 using rapidjson::kObjectType;
@@ -72,7 +82,7 @@ bool ReadVariable(const JsonValue& v, SettingVariable* out, std::string* why) {
         if (!value.IsNumber())
             return *why = "float variable '" + shown_name + "' needs a number", false;
         out->type = FLOAT;
-        out->numbers[0] = float(value.GetDouble());
+        out->numbers[0] = FloatOf(value.GetDouble());
         out->shown = Number(value.GetDouble());
     } else if (t == "string") {
         if (!value.IsString())
@@ -92,7 +102,7 @@ bool ReadVariable(const JsonValue& v, SettingVariable* out, std::string* why) {
         out->type = n == 3 ? VEC3 : VEC4;
         out->shown = "[";
         for (rapidjson::SizeType i = 0; i < n; ++i) {
-            out->numbers[i] = float(value[i].GetDouble());
+            out->numbers[i] = FloatOf(value[i].GetDouble());
             out->shown += (i ? ", " : "") + Number(value[i].GetDouble());
         }
         out->shown += "]";
@@ -192,17 +202,76 @@ JsonValue Capabilities(JsonAllocator& a) {
     return caps;
 }
 
-JsonValue SymbolJson(const FeatureSymbol& s, JsonAllocator& a) {
-    JsonValue v(kObjectType);
-    v.AddMember("name", JsonString(s.name, a), a);
-    v.AddMember("detail", JsonString(s.detail, a), a);
-    v.AddMember("kind", int(s.kind), a);
-    v.AddMember("range", RangeJson(s.range, a), a);
-    v.AddMember("selectionRange", RangeJson(s.selection, a), a);
-    JsonValue kids(kArrayType);
-    for (const FeatureSymbol& k : s.children) kids.PushBack(SymbolJson(k, a), a);
-    v.AddMember("children", kids, a);
-    return v;
+// A symbol as the events of its JSON, for a document to build: each object
+// is made with exactly its members. (Built member by member, an object takes
+// room for sixteen; on a large script's outline that cost more than all the
+// rest.)
+template <typename Handler>
+void SymbolEvents(const FeatureSymbol& s, Handler& h) {
+    auto key = [&h](const char* name) {
+        h.Key(name, rapidjson::SizeType(std::strlen(name)), false);
+    };
+    auto text = [&h](const std::string& t) {
+        if (IsValidUtf8(t)) {
+            h.String(t.data(), rapidjson::SizeType(t.size()), true);
+        } else {
+            const std::string valid = ValidUtf8(t);
+            h.String(valid.data(), rapidjson::SizeType(valid.size()), true);
+        }
+    };
+    auto position = [&](CBLPARSE_TEXT_POSITION p) {
+        h.StartObject();
+        key("line");
+        h.Uint(p.line);
+        key("character");
+        h.Uint(p.column);
+        h.EndObject(2);
+    };
+    auto range = [&](const CBLPARSE_TEXT_RANGE& r) {
+        h.StartObject();
+        key("start");
+        position(r.begin);
+        key("end");
+        position(r.end);
+        h.EndObject(2);
+    };
+    h.StartObject();
+    key("name");
+    text(s.name);
+    key("detail");
+    text(s.detail);
+    key("kind");
+    h.Int(int(s.kind));
+    key("range");
+    range(s.range);
+    key("selectionRange");
+    range(s.selection);
+    key("children");
+    h.StartArray();
+    for (const FeatureSymbol& child : s.children) SymbolEvents(child, h);
+    h.EndArray(rapidjson::SizeType(s.children.size()));
+    h.EndObject(6);
+}
+
+// The outline as events (Populate's generator).
+struct OutlineEvents {
+    const std::vector<FeatureSymbol>& symbols;
+    template <typename Handler>
+    bool operator()(Handler& h) const {
+        h.StartArray();
+        for (const FeatureSymbol& s : symbols) SymbolEvents(s, h);
+        return h.EndArray(rapidjson::SizeType(symbols.size()));
+    }
+};
+
+// The outline's JSON, made with `a`.
+JsonValue OutlineJson(const std::vector<FeatureSymbol>& symbols, JsonAllocator& a) {
+    rapidjson::GenericDocument<rapidjson::UTF8<>, JsonAllocator> doc(&a);
+    OutlineEvents events{symbols};
+    doc.Populate(events);
+    JsonValue out;
+    out.Swap(doc);
+    return out;
 }
 
 JsonValue Markdown(const std::string& text, JsonAllocator& a) {
@@ -507,11 +576,7 @@ void LanguageServer::Register() {
         uint32_t file = 0;
         const ScriptAnalysis* analysis = ws_.AnalysisOf(uri, &file);
         if (!analysis) return Outcome();
-        JsonValue list(kArrayType);
-        for (const FeatureSymbol& s : OutlineOf(analysis->result.files[file].tree)) {
-            list.PushBack(SymbolJson(s, a), a);
-        }
-        return Outcome::Result(std::move(list));
+        return Outcome::Result(OutlineJson(OutlineOf(analysis->result.files[file].tree), a));
     });
 }
 

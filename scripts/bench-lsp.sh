@@ -28,7 +28,4 @@ cmake --build "$build" --target cblparse-lsp >/dev/null
 work=$build/bench-data/lsp
 rm -rf "$work"
 mkdir -p "$work"
-# The server's three layers build it in lsp/; the one before them in tools/lsp/.
-server=$build/lsp/cblparse-lsp
-[ -x "$server" ] || server=$build/tools/lsp/cblparse-lsp
-python3 bench/lsp_bench.py "$server" "$work" "$timed" "$long"
+python3 bench/lsp_bench.py "$build/lsp/cblparse-lsp" "$work" "$timed" "$long"

@@ -58,10 +58,6 @@ LAYERS = [
     (["launcher/"], "`WinMain` and the boot steps", PARSER + ["resources/"], ""),
     (["tools/"], "`cblparse`, the parser's command-line front end (with `--format` over the "
      "syntax layer)", SYNTAX, ""),
-    # The server serves open documents from the file-system stand-in's
-    # in-memory file set, so it runs on the stand-in, never on the game's library.
-    (["tools/lsp/"], "`cblparse-lsp`, the language server for editors (`docs/editors.md`)",
-     PARSER + ["tools/variables.h", "platform/standins/filesystem/memory_source.h"], ""),
     (["lsp/protocol/"], "the language server's protocol layer: framing, JSON, one handler a method",
      LSP_PROTOCOL, ""),
     (["lsp/workspace/"], "the language server's workspace: documents, files on disk, the overlay, "

@@ -12,7 +12,7 @@ out=${1:-docs/editor-diagnostic.png}
 bash scripts/ensure-packages.sh editors
 if [ -z "${CBLPARSE_LSP:-}" ]; then
     cmake --build --preset dev --target cblparse-lsp >/dev/null
-    CBLPARSE_LSP=$PWD/build/dev/tools/lsp/cblparse-lsp
+    CBLPARSE_LSP=$PWD/build/dev/lsp/cblparse-lsp
 fi
 
 work=$(mktemp -d)

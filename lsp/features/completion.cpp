@@ -153,7 +153,9 @@ std::vector<FeatureCompletion> CompletionAt(const ScriptModel& model, uint32_t f
             std::string name;
             if (key.find('/') == std::string::npos) {
                 name = key;
-            } else if (!folder.empty() && key.rfind(folder, 0) == 0) {
+            } else if (key.rfind(folder, 0) == 0) {
+                // A name with a separator resolves in the including file's
+                // folder (from the root for a file there).
                 name = key.substr(folder.size());
                 if (name.find('/') == std::string::npos) name = "./" + name;
             } else {

@@ -1,6 +1,7 @@
 // document_diagnostics.cpp - a document's share of an analysis's reports.
 #include "lsp/features/document_diagnostics.h"
 
+#include <algorithm>
 #include <set>
 
 #include "lsp/features/script_model.h"
@@ -80,5 +81,13 @@ std::vector<FeatureDiagnostic> DiagnosticsOf(const ScriptAnalysis& a, const std:
                                 : "included file '" + included + "' is not read: " + why;
         add(std::move(d));
     }
+    // In the order of the text, as an editor lists them; the parse's order
+    // among those at one place.
+    std::stable_sort(out.begin(), out.end(),
+                     [](const FeatureDiagnostic& x, const FeatureDiagnostic& y) {
+                         const auto& p = x.range.begin;
+                         const auto& q = y.range.begin;
+                         return p.line != q.line ? p.line < q.line : p.column < q.column;
+                     });
     return out;
 }

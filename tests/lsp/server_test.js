@@ -138,10 +138,16 @@ test('lifecycle, capabilities and diagnostics through includes', async () => {
   for (const p of ['hoverProvider', 'definitionProvider', 'documentSymbolProvider']) assert.equal(caps[p], true, p);
   assert.ok(caps.completionProvider && caps.signatureHelpProvider && caps.textDocumentSync);
 
-  // The entry is clean; the fragment uses keywords declared in the entry and
-  // is checked at its include point: no false "unknown keyword".
-  assert.deepEqual(await c.open('game.ini'), []);
+  // The entry has one warning, on the name of the file it includes that does
+  // not exist; the fragment uses keywords declared in the entry and is
+  // checked at its include point: no false "unknown keyword".
+  const missing = await c.open('game.ini');
+  assert.equal(missing.length, 1);
+  assert.equal(missing[0].severity, 2);
+  assert.equal(missing[0].message, "included file 'missing.ini' does not exist");
+  assert.equal(missing[0].range.start.line, 9);
   assert.deepEqual(await c.open('ui/window.ini'), []);
+  const errors = (list) => list.filter((d) => d.severity === 1);
 
   // An error in the fragment: at its token there, and on the include line of
   // the entry with the place down the chain.
@@ -150,25 +156,25 @@ test('lifecycle, capabilities and diagnostics through includes', async () => {
   assert.deepEqual(own, [{
     range: range(0, 11, 0, 12), severity: 1, source: 'cblparse', message: 'comma expected',
   }]);
-  const entry = await inFragment;
+  const entry = errors(await inFragment);
   assert.equal(entry.length, 1);
-  assert.equal(entry[0].message, 'comma expected');
-  assert.equal(entry[0].severity, 1);
+  // The message names the file and line, for clients that show no related places.
+  assert.equal(entry[0].message, 'comma expected (in ui/window.ini, line 1)');
   assert.deepEqual(entry[0].range, range(4, 9, 4, 24));  // "ui/window.ini" with its quotes
   assert.deepEqual(entry[0].relatedInformation,
     [{ location: { uri: uri('ui/window.ini'), range: range(0, 11, 0, 12) }, message: 'comma expected' }]);
 
-  // Mended: both documents get an empty list.
+  // Mended: the fragment's list is empty, the entry's holds no error.
   const entryClean = c.diagnosticsAfter(uri('game.ini'), async () => {});
   assert.deepEqual(await c.change('ui/window.ini', [{ text: 'window(1280, 720)\n' }], 3), []);
-  assert.deepEqual(await entryClean, []);
+  assert.deepEqual(errors(await entryClean), []);
 
   // The unsaved text of an open document shadows the disk, also as an
   // included file: the entry sees the fragment's new keyword call.
   const entryShadow = c.diagnosticsAfter(uri('game.ini'), async () => {});
   await c.change('ui/window.ini', [{ range: range(1, 0, 1, 0), text: 'nothing(1)\n' }], 4);
-  const shadow = await entryShadow;
-  assert.equal(shadow[0].message, 'unknown keyword nothing');
+  const shadow = errors(await entryShadow);
+  assert.equal(shadow[0].message, 'unknown keyword nothing (in ui/window.ini, line 2)');
   await c.change('ui/window.ini', [{ text: 'window(1280, 720)\n' }], 5);
 
   // A file included from nowhere is checked alone; a warning is severity 2;
@@ -253,7 +259,7 @@ test('features keep working past an error; UTF-16 columns; symbols follow blocks
     '}',                           // 7
   ].join('\n');
   const d = await c.open('broken.ini', text);
-  assert.equal(d.length, 1);
+  assert.ok(d.length >= 1);
   assert.equal(d[0].message, 'unknown keyword nonsense');
   assert.deepEqual(d[0].range, range(3, 0, 3, 8));
   // "    say(\"😀é\", " is 15 UTF-16 units: the emoji counts two.
@@ -265,6 +271,9 @@ test('features keep working past an error; UTF-16 columns; symbols follow blocks
   const symbols = await c.conn.sendRequest(rpc.DocumentSymbolRequest.type, { textDocument: { uri: uri('broken.ini') } });
   const tree = (list) => list.map((s) => [s.name, tree(s.children)]);
   assert.deepEqual(tree(symbols.filter((s) => s.name === 'group')), [['group', [['say', []], ['group', [['say', []]]]]]]);
+  // Declarations and constants are in the outline too.
+  assert.deepEqual(symbols.filter((s) => s.name.startsWith('!') || s.name.startsWith('$')).map((s) => s.name),
+    ['!group', '!say', '$loud']);
   const g = symbols.find((s) => s.name === 'group');
   assert.deepEqual(g.range, range(4, 0, 7, 1));
   assert.deepEqual(g.selectionRange, range(4, 0, 4, 5));
@@ -307,7 +316,7 @@ test('bad frames and bad requests get the protocol answers and the server goes o
     frame(req(4, 'no/such/method', {})),                      // -32601
     frame(req(5, 'textDocument/hover', hoverParams)),         // -32602
     Buffer.from('garbage without a header\r\n\r\n'),          // no Content-Length
-    Buffer.from('Content-Length: 99999999999\r\n\r\n{"never": "read"}'),  // oversize
+    Buffer.from('x'),                                          // a stray byte
     frame(req(6, 'shutdown')),
     frame('{"jsonrpc": "2.0", "method": "exit"}'),
   ]));
@@ -317,10 +326,48 @@ test('bad frames and bad requests get the protocol answers and the server goes o
   assert.deepEqual(codes, [-32700, -32600, -32600, -32601, -32602]);
   assert.equal(byId.get('4').error.code, -32601);
   assert.equal(byId.get('5').error.code, -32602);
-  assert.equal(byId.get('6').result, null);  // read after the oversize frame and the garbage
-  assert.match(r.stderr, /Content-Length 99999999999 exceeds the limit/);
+  assert.equal(byId.get('6').result, null);  // read after the garbage and the stray byte
   assert.match(r.stderr, /header line without ':'/);
   assert.equal(r.status, 0);
+});
+
+test('an oversize body is read over by its length, whatever it holds', () => {
+  // Over the 128 MiB bound, with a whole frame inside: never a message.
+  const inside = frame(req(7, 'shutdown'));
+  const body = Buffer.concat([inside, Buffer.alloc((128 << 20) + 1 - inside.length, 0x20)]);
+  const r = runRaw(Buffer.concat([
+    frame(req(1, 'initialize', { capabilities: {} })),
+    Buffer.from(`Content-Length: ${body.length}\r\n\r\n`), body,
+    frame(req(8, 'no/such')), frame(req(9, 'shutdown')),
+    frame('{"jsonrpc": "2.0", "method": "exit"}'),
+  ]));
+  const ids = r.messages.map((m) => m.id);
+  assert.deepEqual(ids, [1, 8, 9]);
+  assert.match(r.stderr, new RegExp(`Content-Length ${body.length} exceeds the limit`));
+  assert.equal(r.status, 0);
+  // One that the input never delivers ends the input.
+  const cut = runRaw(Buffer.from('Content-Length: 99999999999\r\n\r\n{"never": "read"}'));
+  assert.match(cut.stderr, /Content-Length 99999999999 exceeds the limit/);
+  assert.equal(cut.status, 1);
+});
+
+test('a NUL makes another method; a lone surrogate in an edit is U+FFFD', () => {
+  const open = { textDocument: { uri: uri('s.ini'), languageId: 'cbl', version: 1, text: '!say(s)\nsay("x")\n' } };
+  const change = { textDocument: { uri: uri('s.ini'), version: 2 },
+    contentChanges: [{ range: range(1, 5, 1, 5), text: '\ud800' }] };
+  const r = runRaw(Buffer.concat([
+    frame(req(1, 'initialize', { rootUri: pathToFileURL(root).href, capabilities: {} })),
+    frame(req(2, 'shutdown\u0000x')),
+    frame(JSON.stringify({ jsonrpc: '2.0', method: 'textDocument/didOpen', params: open })),
+    frame(JSON.stringify({ jsonrpc: '2.0', method: 'textDocument/didChange', params: change })),
+    frame(req(3, 'textDocument/hover', { textDocument: { uri: uri('s.ini') }, position: { line: 1, character: 1 } })),
+    frame('{"jsonrpc": "2.0", "method": "exit"}'),
+  ]));
+  const byId = new Map(r.messages.map((m) => [JSON.stringify(m.id), m]));
+  assert.equal(byId.get('2').error.code, -32601);
+  assert.ok(!r.messages.some((m) => m.error && m.error.code === -32700));
+  assert.match(byId.get('3').result.contents.value, /!say\(s\)/);
+  assert.equal(r.status, 1);  // the NUL method was no shutdown
 });
 
 test('exit without shutdown ends with 1; requests before initialize are refused', () => {

@@ -223,6 +223,80 @@ TEST(LanguageServer, EveryErrorAtOnceAndUntakenFragmentsChecked) {
     EXPECT_EQ(shown[2].line, 4u);
 }
 
+TEST(LanguageServer, AnIncludeAcrossACommentAndALineBreakIsFollowed) {
+    Harness h;
+    h.Write("inc/part.ini", "!MouseSensitivity(f)\n");
+    h.Initialize();
+    h.Open("game.ini", "!include( // note\n\"inc/part.ini\")\nMouseSensitivity(0.5)\nMou\n");
+    // Only the word being typed is unknown: the fragment's declaration is.
+    EXPECT_EQ(h.Diagnostics("game.ini"),
+              (std::vector<Harness::Shown>{{"unknown keyword mou", 1, 3}}));
+    const rapidjson::Document items = h.At("textDocument/completion", "game.ini", 3, 3);
+    ASSERT_EQ(items["result"].Size(), 1u);
+    EXPECT_STREQ(items["result"][0]["label"].GetString(), "MouseSensitivity");
+}
+
+TEST(LanguageServer, AFragmentUnderAFalseConditionIsCheckedWhereItStands) {
+    Harness h;
+    const std::string game =
+        "!Shadows(i, f)\n$quality(i, 2)\n"
+        "!include_if_int(quality >= 2, \"quality/high.ini\")\n"
+        "!include_if_int(quality < 2, \"quality/low.ini\")\n";
+    const std::string low = "$shadow_distance(f, 30)\nShadows(1024, shadow_distance)\n";
+    h.Write("game.ini", game);
+    h.Write("quality/high.ini", "Shadows(4096, 1)\n");
+    h.Write("quality/low.ini", low);
+    h.Initialize();
+    h.Open("quality/low.ini", low);
+    EXPECT_TRUE(h.Diagnostics("quality/low.ini").empty());
+    h.Open("game.ini", game);
+    EXPECT_TRUE(h.Diagnostics("game.ini").empty());
+    EXPECT_TRUE(h.Diagnostics("quality/low.ini").empty());
+}
+
+// Conditions are the parser's: an int literal wraps around, and a setting's
+// number of any size is a value, not undefined behaviour.
+TEST(LanguageServer, ConditionsAreDecidedAsTheParserDecidesThem) {
+    Harness h;
+    for (const char* name : {"wrap.ini", "huge.ini"}) {
+        h.Write(name, "!" + std::string(name, std::strchr(name, '.')) + "(i)\n");
+    }
+    h.Initialize(R"({"variables":[{"name":"gain","type":"float","value":1e300},)"
+                 R"({"name":"low","type":"float","value":-1e300},)"
+                 R"({"name":"at","type":"vec3","value":[1e300,0,-1e300]}]})");
+    h.Open("game.ini",
+           "!include_if_int(4294967297 == 1, \"wrap.ini\")\nwrap(1)\n"
+           "!include_if_float(%gain > %low, \"huge.ini\")\nhuge(1)\n"
+           "!place(v3)\nplace(%at)\n");
+    EXPECT_TRUE(h.Diagnostics("game.ini").empty());
+}
+
+TEST(LanguageServer, ALoneSurrogateInAUtf16FileKeepsItsColumns) {
+    Harness h;
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : std::u16string(u"!k(s)\nk(\"\xD800\") nope(1)\n")) {
+        bytes += char(c & 0xFF);
+        bytes += char(c >> 8);
+    }
+    h.Write("wide.ini", bytes);
+    h.Initialize();
+    h.Open("game.ini", "!include(\"wide.ini\")\n");
+    std::string last;
+    for (const std::string& body : h.bodies) {
+        if (body.find("publishDiagnostics") != std::string::npos) last = body;
+    }
+    rapidjson::Document d;
+    d.Parse(last.c_str());
+    const auto& list = d["params"]["diagnostics"];
+    ASSERT_EQ(list.Size(), 1u);
+    EXPECT_STREQ(list[0]["message"].GetString(), "unknown keyword nope (in wide.ini, line 2)");
+    // k ( " U+D800 " ) blank: "nope" starts at unit 7.
+    const auto& place = list[0]["relatedInformation"][0]["location"]["range"];
+    EXPECT_EQ(place["start"]["line"].GetUint(), 1u);
+    EXPECT_EQ(place["start"]["character"].GetUint(), 7u);
+    EXPECT_EQ(place["end"]["character"].GetUint(), 11u);
+}
+
 TEST(LanguageServer, AnIncludeCycleKeepsWhatWasDeclared) {
     Harness h;
     h.Write("b.ini", "!include(\"game.ini\")\nwin(1)\n");
@@ -255,8 +329,10 @@ TEST(LanguageServer, ManyDeclarationsCostNoQuadraticTime) {
 // Completion: what each place offers.
 TEST(LanguageServer, CompletesWhatFitsWhereTheCursorIs) {
     Harness h;
-    h.Write("ui/window.ini", "// a fragment\n");
+    // keys.ini is known from disk, read for the fragment that includes it.
+    h.Write("ui/window.ini", "// a fragment\n!include(\"keys.ini\")\n");
     h.Write("keys.ini", "// keys\n");
+    h.Write("unread.ini", "// never read: no folder is listed\n");
     h.Initialize(R"({"variables":[{"name":"quality","type":"int","value":2},)"
                  R"({"name":"gain","type":"float","value":0.5}]})");
     const std::string text =
@@ -271,7 +347,7 @@ TEST(LanguageServer, CompletesWhatFitsWhereTheCursorIs) {
         "!include_if_int(%\n"          // 8  variables after %
         "!include(\"\n";               // 9  file names
     h.Open("game.ini", text);
-    h.Open("ui/window.ini", "// a fragment\n");
+    h.Open("ui/window.ini", "// a fragment\n!include(\"keys.ini\")\n");
     auto labels = [&](unsigned line, unsigned character) {
         std::vector<std::string> out;
         const rapidjson::Document d = h.At("textDocument/completion", "game.ini", line, character);
