@@ -4,7 +4,7 @@
 looks for it (the extension itself is activated on the unpacked package to
 say where), with the libraries the server loads, and the manifest's fields.
 Usage: check-package.py VSIX..."""
-import json, os, re, subprocess, sys, tempfile, zipfile
+import json, os, re, shutil, subprocess, sys, tempfile, zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TARGETS = {"linux-x64": ("linux", "x64"), "win32-x64": ("win32", "x64")}
@@ -92,6 +92,14 @@ def check_package(vsix):
                           "ws2_32.dll", "ole32.dll", "dbghelp.dll", "gdi32.dll"}
                 missing = [d for d in imports if d.lower() not in beside | system]
                 check(not missing, f"{name}: {rel} imports {missing}, not in the package")
+            wine = next((w for w in ("/usr/lib/wine/wine64", shutil.which("wine64")) if w and os.path.exists(w)), None)
+            if wine is None:
+                print(f"check-package: {name}: no wine64, the server is not run")
+            else:
+                run = subprocess.run([wine, server, "--version"], capture_output=True, text=True, timeout=300,
+                                     env=dict(os.environ, WINEDEBUG="-all"))
+                check(run.returncode == 0 and run.stdout.startswith("cblparse-lsp "),
+                      f"{name}: {rel} --version under wine: {run.returncode} {run.stdout}{run.stderr}")
         print(f"check-package: {name}: {len(names)} files, {target}, server at {rel}")
 
 
