@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Editor support, end to end: the TextMate grammar's tests, Neovim's built-in
-# client and Emacs's eglot run headless against cblparse-lsp (the ctest label
-# `editors`, tests/editors), then the VS Code extension packaged with vsce,
-# which refuses a malformed manifest.
+# Editor support, end to end: the TextMate grammar's tests, Neovim's and
+# Emacs's indentation, their clients run headless against cblparse-lsp and the
+# extension's package from this tree (the ctest label `editors`,
+# tests/editors), then the VS Code extension's platform packages as released
+# (linux-x64 from the release build, win32-x64 from the MinGW-w64 build) made
+# with vsce and checked (scripts/package-vscode.sh).
 # Usage: scripts/test-editors.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,30 +16,15 @@ command -v npm >/dev/null || bash scripts/ensure-packages.sh npm
 
 # Configuring again registers the tests whose programs are now there.
 cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$(nproc)" --target cblparse-lsp
+# What the tests run, and what the package test installs from the tree.
+cmake --build --preset dev -j "$(nproc)" --target cblparse-lsp cblparse parser syntax filesystem memdump
 registered=$(ctest --preset dev -N -L editors | sed -n 's/^Total Tests: //p')
-if [ "$registered" != 4 ]; then
-    echo "test-editors: $registered of the 4 editor tests registered" >&2
+if [ "$registered" != 8 ]; then
+    echo "test-editors: $registered of the 8 editor tests registered" >&2
     ctest --preset dev -N -L editors >&2
     exit 1
 fi
 ctest --preset dev -L editors --output-on-failure
 
-vsix="$PWD/build/editors/cblscript.vsix"
-mkdir -p "$(dirname "$vsix")"
-(cd editors/vscode && npx vsce package --allow-missing-repository --skip-license --out "$vsix" </dev/null)
-# The package carries what the manifest names.
-python3 - "$vsix" <<'PY'
-import json, sys, zipfile
-pkg = zipfile.ZipFile(sys.argv[1])
-names = set(pkg.namelist())
-manifest = json.loads(pkg.read("extension/package.json"))
-wanted = ["extension/" + manifest["main"].lstrip("./"),
-          "extension/node_modules/vscode-languageclient/node.js"]
-wanted += ["extension/" + g["path"].lstrip("./") for g in manifest["contributes"]["grammars"]]
-wanted += ["extension/" + l["configuration"].lstrip("./") for l in manifest["contributes"]["languages"]]
-missing = [w for w in wanted if w not in names]
-if missing:
-    sys.exit(f"test-editors: the package lacks {missing}")
-print(f"test-editors: {sys.argv[1]} holds {len(names)} files, among them {', '.join(wanted)}")
-PY
+# The packages as released, from the optimised builds, each checked.
+bash scripts/package-vscode.sh --check

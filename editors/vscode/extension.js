@@ -1,8 +1,10 @@
-// Starts cblparse-lsp for the scripts of the workspace; the server does the
-// rest (diagnostics, hover, definitions, completion, outline).
+// Starts cblparse-lsp for the scripts of the workspace (server-path.js says
+// which); the server does the rest (diagnostics, hover, definitions,
+// completion, outline, formatting).
 'use strict';
 const vscode = require('vscode');
 const { LanguageClient, TransportKind } = require('vscode-languageclient/node');
+const { serverCommand } = require('./server-path');
 
 let client;
 
@@ -20,8 +22,9 @@ function serverSettings() {
   return settings;
 }
 
-exports.activate = async function activate() {
-  const command = vscode.workspace.getConfiguration('cblparse').get('serverPath') || 'cblparse-lsp';
+exports.activate = async function activate(context) {
+  const command = serverCommand(vscode.workspace.getConfiguration('cblparse').get('serverPath'),
+                                context.extensionPath);
   client = new LanguageClient(
     'cblparse',
     'cblparse language server',
