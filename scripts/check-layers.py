@@ -56,8 +56,8 @@ LAYERS = [
     (["syntax/"], "the lossless syntax tree of a script, built from what the parser reads, "
      "with recovery; the analysis tools run (`cblparse/syntax.h`)", SYNTAX, ""),
     (["launcher/"], "`WinMain` and the boot steps", PARSER + ["resources/"], ""),
-    (["tools/"], "`cblparse`, the parser's command-line front end (with `--format` over the "
-     "syntax layer)", SYNTAX, ""),
+    (["tools/"], "`cblparse`, the parser's command-line front end (with `--format` and "
+     "`--lint` over the syntax layer)", SYNTAX, ""),
     # The server serves open documents from the file-system stand-in's
     # in-memory file set, so it runs on the stand-in, never on the game's library.
     (["tools/lsp/"], "`cblparse-lsp`, the language server for editors (`docs/editors.md`)",
