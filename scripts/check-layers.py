@@ -56,8 +56,8 @@ LAYERS = [
     (["syntax/"], "the lossless syntax tree of a script, built from what the parser reads, "
      "with recovery; the analysis tools run (`cblparse/syntax.h`)", SYNTAX, ""),
     (["launcher/"], "`WinMain` and the boot steps", PARSER + ["resources/"], ""),
-    (["tools/"], "`cblparse`, the parser's command-line front end (with `--format` over the "
-     "syntax layer)", SYNTAX, ""),
+    (["tools/"], "`cblparse`, the parser's command-line front end (with `--format` and "
+     "`--lint` over the syntax layer)", SYNTAX, ""),
     (["lsp/protocol/"], "the language server's protocol layer: framing, JSON, one handler a method",
      LSP_PROTOCOL, ""),
     (["lsp/workspace/"], "the language server's workspace: documents, files on disk, the overlay, "

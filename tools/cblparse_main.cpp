@@ -1,6 +1,7 @@
 // cblparse_main.cpp - command-line front end of the script parser: parses one
 // script with everything it includes (or reads one binary dump) and prints or
-// writes the keyword tree.
+// writes the keyword tree; or lays scripts out (--format), or lists their
+// problems (--lint).
 // See HelpText() in cblparse_options.cpp for the whole behaviour.
 #include <cerrno>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "tools/folder_check.h"
 #include "tools/format_command.h"
 #include "tools/json_printer.h"
+#include "tools/lint_command.h"
 #include "tools/output_file.h"
 #include "tools/process_heap.h"
 #include "tools/tree_printer.h"
@@ -145,7 +147,7 @@ int Run(Options& options) {
         return kExitUsage;
     }
 
-    SetUpProcessHeap(ScriptBytes(options));
+    if (!options.lint) SetUpProcessHeap(ScriptBytes(options));
 
     // Log pieces go to standard error as they are written; the include trace
     // follows --debug.
@@ -154,6 +156,11 @@ int Run(Options& options) {
 
     fs::init(options.root.c_str(), 1, "out/cache", false, true);
     fs::add_source(options.root.c_str(), kRootSourceFlags);
+    if (options.lint) {
+        const int status = RunLint(options);
+        fs::shutdown();
+        return status;
+    }
 
     // Without variable options the parse gets no variables at all, exactly as
     // ParseScriptFile does.

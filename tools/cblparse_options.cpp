@@ -170,6 +170,23 @@ bool CheckFormat(const std::vector<std::string>& files, const std::string& other
     return false;
 }
 
+// The rules of --lint, given it: its FILEs, and none of the options that
+// only mean something for a parse's tree, a dump or --format (`other`, the
+// first of them given).
+bool CheckLint(const std::vector<std::string>& files, const std::string& other, Options* options,
+               std::string* problem) {
+    if (!other.empty()) {
+        *problem = other + " does not apply to --lint";
+    } else if (files.empty()) {
+        *problem = "no FILE given";
+    } else {
+        options->files = files;
+        options->file = files[0];
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv, Options* options,
@@ -179,6 +196,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, Options* options
     // The first option of a parse or a dump, and the first of --format's own.
     std::string not_format;
     std::string format_only;
+    // The first option that --lint refuses.
+    std::string not_lint;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -189,6 +208,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, Options* options
         if (format_option && format_only.empty()) format_only = arg;
         if (!format_option && arg != "--" && arg != "--format" && not_format.empty()) {
             not_format = arg;
+        }
+        if (not_lint.empty() &&
+            (arg == "--debug" || arg == "--print" || arg == "-o" || arg == "--read-binary")) {
+            not_lint = arg;
         }
         if (arg == "--") {
             options_done = true;
@@ -205,6 +228,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, Options* options
             options->read_binary = true;
         } else if (arg == "--format") {
             options->format = true;
+        } else if (arg == "--lint") {
+            options->lint = true;
         } else if (arg == "--write") {
             options->format_write = true;
         } else if (arg == "--check") {
@@ -255,6 +280,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, Options* options
         *problem = format_only + " only goes with --format";
         return CommandLine::kUsageError;
     }
+    if (options->lint) {
+        return CheckLint(files, not_lint, options, problem) ? CommandLine::kRun
+                                                            : CommandLine::kUsageError;
+    }
     if (files.size() != 1) {
         *problem = files.empty() ? "no FILE given" : "more than one FILE given";
         return CommandLine::kUsageError;
@@ -271,6 +300,7 @@ const char* HelpText() {
     return R"(Usage: cblparse [OPTIONS] FILE
        cblparse --read-binary [--print | --json] [-o OUT] FILE
        cblparse --format [--write | --check] [--indent N] FILE...
+       cblparse --lint [--json] [--root DIR] [VARIABLES] FILE...
 
 Parses the CBLParse script FILE with every file it includes, as the game does
 with its configuration file, and prints or writes the resulting keyword tree.
@@ -278,6 +308,8 @@ With --read-binary, FILE is a tree in the binary form instead (as -o writes
 it), which is read back and printed or written again.
 With --format, FILE is a script read from disk as named and laid out in the
 one canonical form (docs/formatting.md); no parse runs, nothing is included.
+With --lint, every problem of each FILE and of the files it includes is
+listed, one a line as "FILE:LINE:COL: error|warning: MESSAGE" (docs/linting.md).
 
 Options:
   --root DIR           mount DIR as the only data source (default: the current
@@ -309,6 +341,10 @@ Options:
                        one a line on standard output, and change nothing
   --indent N           with --format: blanks per block level, 0 to 16
                        (default 4)
+  --lint               list every problem of each FILE on standard output
+                       (with --json, as a JSON array); the parse goes on after
+                       each error and also reads the includes whose condition
+                       does not hold; --root and the variables apply
   -h, --help           show this text
   --                   ends the options
 
@@ -362,5 +398,9 @@ or it is not valid in its encoding, nothing being written for it, and with
 --check when some FILE would change; 2 for a usage error or a FILE that cannot
 be read; 3 when a FILE cannot be written. With several FILEs, each is done
 and the status is the highest of theirs.
+
+With --lint: 0 when no problem listed is an error; 1 when one is; 2 for a
+usage error or a FILE that cannot be read (listed as an error at 1:1); 3 when
+standard output cannot be written. Every FILE is checked.
 )";
 }

@@ -16,6 +16,9 @@
 //   (tools/format_command.h): one FILE, or any number with --write or
 //   --check (which exclude each other); --indent N only goes with it, and the
 //   options of a parse or a dump do not.
+// - With --lint, the FILEs (one or more) are scripts checked with what --root
+//   and the variable options give (tools/lint_command.h); --json goes with
+//   it, and --format, --read-binary, --debug, --print and -o do not.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +46,8 @@ struct Options {
     bool format_check = false;  // --check
     uint32_t indent = 4;        // --indent N
     std::vector<std::string> files;
+    // --lint given, with its FILEs in `files` (`file` is then the first).
+    bool lint = false;
 };
 
 enum class CommandLine { kRun, kHelp, kUsageError };
