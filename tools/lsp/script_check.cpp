@@ -24,8 +24,8 @@ TextPosition PlaceOf(const CBLParse& p, uint32_t index, uint32_t pos, int32_t li
         if (p.UnitAt(i) == '\n') ++newlines;
     }
     // The line start: bounded by what the parser still holds.
-    const uint32_t lowest =
-        std::max<uint32_t>(p.base, index > kReportBufferSize ? index - kReportBufferSize : 0);
+    const uint32_t lowest = std::max<uint32_t>(
+        p.ReadBehindFrom(), index > kReportBufferSize ? index - kReportBufferSize : 0);
     uint32_t start = index;
     while (start > lowest && p.UnitAt(start - 1) != '\n') --start;
     const int32_t l = line - 1 - newlines;
@@ -47,7 +47,7 @@ struct Collector {
         }
         ReportPlace place;
         place.key = NormalizeKey(parser.file_name);
-        if (!parser.text || parser.size < 2) {
+        if (parser.size < 2) {
             self->reports.back().chain.push_back(place);
             return;
         }
@@ -66,7 +66,8 @@ struct Collector {
             begin = at;
             end = at + 1;
             if (IsWordUnit(c)) {
-                while (begin > parser.base && IsWordUnit(parser.UnitAt(begin - 1))) --begin;
+                while (begin > parser.ReadBehindFrom() && IsWordUnit(parser.UnitAt(begin - 1)))
+                    --begin;
                 while (end < text_end && IsWordUnit(parser.UnitAt(end))) ++end;
             } else if (c == '\n' || c == '\r') {
                 end = begin;
