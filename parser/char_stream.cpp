@@ -164,13 +164,13 @@ CBLParse::~CBLParse() {
 int CBLParse::SkipLine() {
     // Only the LF that ends the line counts a line. A U+FFFF reads as the
     // end, as through GetChar, and is consumed.
-    text_.Take(&pos, [](wchar16 c) { return c != kLineFeed && c != kEndOfText && c != 0; });
-    const int c = text_.Get(&pos);
-    if (c == kLineFeed) {
-        ++line;
-        return 0;
-    }
-    return -1;
+    const wchar16 stop =
+        text_.Take(&pos, [](wchar16 c) { return c != kLineFeed && c != kEndOfText && c != 0; });
+    if (stop == 0) return -1;
+    ++pos;  // the LF or the U+FFFF
+    if (stop != kLineFeed) return -1;
+    ++line;
+    return 0;
 }
 
 // block_comment = '/*' { any character } '*/', the '/*' read already; -1 when
@@ -194,13 +194,13 @@ int CBLParse::SkipBlanksAndComments() {
     if (pos >= size) return -1;
     for (;;) {
         int32_t at_line = line;
-        text_.Take(&pos, [&at_line](wchar16 c) {
+        const wchar16 stop = text_.Take(&pos, [&at_line](wchar16 c) {
             if (!IsBlank(c)) return false;
             if (c == kLineFeed) ++at_line;
             return true;
         });
         line = at_line;
-        if (text_.Peek(pos) != kCommentMark) break;
+        if (stop != kCommentMark) break;
         GetChar();
         const int after = GetChar();
         if (after == kCommentMark) {
@@ -228,13 +228,12 @@ int CBLParse::ReadWord(char out[kIdentifierSize]) {
         return -1;
     }
     std::size_t n = 0;
-    text_.Take(&pos, [out, &n](wchar16 c) {
+    const wchar16 next = text_.Take(&pos, [out, &n](wchar16 c) {
         if (!IsWordChar(c) || n == kMaxWordLength) return false;
         out[n++] = char(c);
         return true;
     });
     out[n] = 0;
-    const int next = text_.Peek(pos);
     if (n == kMaxWordLength && IsWordChar(next)) {
         // The 40th word character: reported as read, then put back.
         ++pos;
@@ -242,8 +241,9 @@ int CBLParse::ReadWord(char out[kIdentifierSize]) {
         --pos;
         return 1;
     }
+    if (next == 0) return -1;  // the text's end
     if (next == kEndOfText) {
-        if (pos < size) ++pos;  // U+FFFF reads as the end value, which is not put back
+        ++pos;  // U+FFFF reads as the end value, which is not put back
         return -1;
     }
     return 0;

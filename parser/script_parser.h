@@ -226,7 +226,7 @@ public:
     // Most calls stand in front of a non-blank already; those are answered
     // here without a call (anything above ' ' but '/' is no blank).
     int SkipBlanks() {
-        if (pos < size && !MayBeginBlanks(text_.Peek(pos))) return 0;
+        if (!MayBeginBlanks(text_.Peek(pos))) return 0;  // 0 at the end
         return SkipBlanksAndComments();
     }
     int SkipBlanksAndComments();

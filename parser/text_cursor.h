@@ -12,10 +12,12 @@
 //   past it, so that a big script's tree grows into the pages its text held.
 //   A text loaded `whole` is one piece of any size. Where a piece ends is
 //   this file's business only: every operation reads across it.
-// - Get and Peek at Size() give kEndOfText, as does a U+FFFF in the text.
+// - Get at Size() gives kEndOfText, as does a U+FFFF in the text; Peek,
+//   At and Take give 0 there (no text holds a NUL: a loaded U+0000 is
+//   U+FFFD).
 // - Take and TakeScanned take a run while a character class holds. The
-//   class must not hold for 0: no text holds a NUL (a loaded U+0000 is
-//   U+FFFD), and one stands behind each piece, where a run pauses.
+//   class must not hold for 0: one stands behind each piece, where a run
+//   pauses.
 // - Load allocates every block; reading never allocates. Blocks come from
 //   the parse's allocator (parser/parse_heap.h) and the cursor owns them.
 #pragma once
@@ -53,20 +55,20 @@ public:
     // Units held now, for a look at the memory it keeps.
     std::size_t HeldUnits() const;
 
-    // The unit at `pos`, or kEndOfText at the end; moves nothing.
-    int Peek(uint32_t pos) {
-        if (pos >= limit_ && !Reach(pos)) return kEndOfText;
+    // The unit at `pos`, or 0 at the end; moves nothing.
+    [[gnu::always_inline]] wchar16 Peek(uint32_t pos) {
+        if (pos >= limit_ && !Reach(pos)) return 0;
         return piece_[pos - base_];
     }
     // The unit at `pos`, `pos` then past it; kEndOfText at the end, `pos`
     // staying.
-    int Get(uint32_t* pos) {
+    [[gnu::always_inline]] int Get(uint32_t* pos) {
         if (*pos >= limit_ && !Reach(*pos)) return kEndOfText;
         return piece_[(*pos)++ - base_];
     }
     // The unit at index `i`, from HeldFrom() up to Size() (0 there, and for
     // an index outside that). Moves nothing.
-    wchar16 At(uint32_t i) const {
+    [[gnu::always_inline]] wchar16 At(uint32_t i) const {
         if (i - base_ < limit_ - base_) return piece_[i - base_];
         return AtFar(i);
     }
@@ -80,33 +82,34 @@ public:
 
     // Moves `*pos` over the units `take` accepts: `take(unit)` takes the
     // unit (true) or leaves it and ends the run (false, with nothing done).
-    // Returns how many it took.
+    // Returns the unit that ended the run, at the new `*pos`: 0 at the end.
     template <typename Step>
-    uint32_t Take(uint32_t* pos, Step&& take) {
-        const uint32_t start = *pos;
-        if (start >= size_) return 0;
-        uint32_t at = start;
+    [[gnu::always_inline]] wchar16 Take(uint32_t* pos, Step&& take) {
+        uint32_t at = *pos;
+        if (at >= limit_ && !Reach(at)) return 0;
         for (;;) {
             const wchar16* const piece = piece_;
             const uint32_t base = base_;
-            while (take(piece[at - base])) ++at;
-            if (at != limit_) [[likely]]
-                break;
-            if (!Reach(at)) break;
+            wchar16 c;
+            while (take(c = piece[at - base])) ++at;
+            if (at != limit_ || !Reach(at)) [[likely]] {
+                *pos = at;
+                return c;
+            }
         }
-        *pos = at;
-        return at - start;
     }
     // The same for a scanner over units in memory: `scan(units)` takes units
-    // from `units` on while its class holds and returns how many.
+    // from `units` on while its class holds and returns how many. Returns
+    // how many units the run took.
     template <typename Scan>
-    uint32_t TakeScanned(uint32_t* pos, Scan&& scan) {
+    [[gnu::always_inline]] uint32_t TakeScanned(uint32_t* pos, Scan&& scan) {
         const uint32_t start = *pos;
-        if (start >= size_) return 0;
-        uint32_t at = start + scan(piece_ + (start - base_));
-        if (at == limit_) [[unlikely]] {
-            while (at == limit_ && Reach(at)) at += scan(piece_ + (at - base_));
-        }
+        uint32_t at = start;
+        if (at >= limit_ && !Reach(at)) return 0;
+        at += scan(piece_ + (at - base_));
+        while (at == limit_ && Reach(at)) [[unlikely]] {
+                at += scan(piece_ + (at - base_));
+            }
         *pos = at;
         return at - start;
     }

@@ -39,8 +39,8 @@ TEST(TextCursor, GetAndPeekGiveEveryUnitWhateverThePieces) {
             EXPECT_EQ(cursor.At(pos - 1), char16_t(got));
         }
         EXPECT_EQ(read, Held());
-        // At the end: the end value, the position staying.
-        EXPECT_EQ(cursor.Peek(pos), kEndOfText);
+        // At the end: the end value (0 for a look), the position staying.
+        EXPECT_EQ(cursor.Peek(pos), 0);
         EXPECT_EQ(cursor.Get(&pos), kEndOfText);
         EXPECT_EQ(pos, cursor.Size());
         EXPECT_EQ(cursor.At(pos), 0) << "the text's end reads as a NUL";
@@ -54,15 +54,17 @@ TEST(TextCursor, RunsAreTakenAcrossPieceEnds) {
         ASSERT_TRUE(cursor.Load(kLoaded.data(), kLoaded.size(), false));
         uint32_t pos = 0;
         std::string word;
+        // Each run ends at the unit its class refuses, which stays unread.
         EXPECT_EQ(cursor.Take(&pos,
                               [&word](wchar16 c) {
                                   if (!IsWordChar(c)) return false;
                                   word += char(c);
                                   return true;
                               }),
-                  6u);
+                  u' ');
         EXPECT_EQ(word, "word_1");
-        EXPECT_EQ(cursor.Take(&pos, [](wchar16 c) { return IsBlank(c); }), 3u);
+        EXPECT_EQ(cursor.Take(&pos, [](wchar16 c) { return IsBlank(c); }), u'1');
+        EXPECT_EQ(pos, 9u);
         // Twelve digits: the scanner resumes in each piece with the value so far.
         uint32_t value = 0;
         EXPECT_EQ(cursor.TakeScanned(&pos,
@@ -72,21 +74,25 @@ TEST(TextCursor, RunsAreTakenAcrossPieceEnds) {
                   12u);
         EXPECT_EQ(value, uint32_t(123456789012ull));
         // A run the class ends at once takes nothing.
-        EXPECT_EQ(cursor.Take(&pos, [](wchar16 c) { return IsDigit(c); }), 0u);
+        EXPECT_EQ(cursor.Take(&pos, [](wchar16 c) { return IsDigit(c); }), u' ');
+        EXPECT_EQ(pos, 21u);
         EXPECT_EQ(cursor.Get(&pos), ' ');
         EXPECT_EQ(cursor.Get(&pos), '"');
         std::u16string body;
-        cursor.Take(&pos, [&body](wchar16 c) {
-            if (c == '"' || c == 0) return false;
-            body += c;
-            return true;
-        });
+        EXPECT_EQ(cursor.Take(&pos,
+                              [&body](wchar16 c) {
+                                  if (c == '"' || c == 0) return false;
+                                  body += c;
+                                  return true;
+                              }),
+                  u'"');
         EXPECT_EQ(body, u"str\ning");
-        // A run that reaches the text's end stops there.
-        EXPECT_EQ(cursor.Take(&pos, [](wchar16 c) { return c != 0; }),
-                  cursor.Size() - kLoaded.find(u"\" \uFFFF"));
+        // A run that reaches the text's end stops there, at 0.
+        EXPECT_EQ(cursor.Take(&pos, [](wchar16 c) { return c != 0; }), 0);
         EXPECT_EQ(pos, cursor.Size());
-        EXPECT_EQ(cursor.Take(&pos, [](wchar16 c) { return c != 0; }), 0u);
+        EXPECT_EQ(cursor.Take(&pos, [](wchar16 c) { return c != 0; }), 0);
+        EXPECT_EQ(cursor.TakeScanned(&pos, [](const wchar16*) { return 0u; }), 0u);
+        EXPECT_EQ(pos, cursor.Size());
     }
 }
 
@@ -103,7 +109,7 @@ TEST(TextCursor, PassedPiecesAreFreedAndAheadStaysReadable) {
         // Everything ahead answers before the reader gets there.
         for (uint32_t i = 0; i < size; ++i) ASSERT_EQ(cursor.At(i), held[i]) << i;
         uint32_t pos = 0;
-        cursor.Take(&pos, [](wchar16 c) { return c != 0 && c != u'\r'; });
+        EXPECT_EQ(cursor.Take(&pos, [](wchar16 c) { return c != 0 && c != u'\r'; }), u'\r');
         ASSERT_EQ(pos, loaded.size());
         // Behind: at most the look-behind and the last piece are held.
         EXPECT_LE(cursor.HeldUnits(), kTextReadBehind + units);
@@ -133,9 +139,9 @@ TEST(TextCursor, LoadedWholeIsOneBlockAndDropHoldsNothing) {
     EXPECT_EQ(cursor.Whole(), nullptr);
     EXPECT_EQ(cursor.HeldUnits(), 0u);
     uint32_t pos = 0;
-    EXPECT_EQ(cursor.Peek(pos), kEndOfText);
+    EXPECT_EQ(cursor.Peek(pos), 0);
     EXPECT_EQ(cursor.Get(&pos), kEndOfText);
-    EXPECT_EQ(cursor.Take(&pos, [](wchar16) { return true; }), 0u);
+    EXPECT_EQ(cursor.Take(&pos, [](wchar16) { return true; }), 0);
     EXPECT_EQ(cursor.At(0), 0);
     EXPECT_EQ(pos, 0u);
 }
