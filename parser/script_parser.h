@@ -204,7 +204,7 @@ public:
     int UngetChar() {
         if (pos == 0) return -1;
         --pos;
-        if (text_.At(pos) == kLineFeed) --line;
+        if (text_.Behind(pos) == kLineFeed) --line;
         return 0;
     }
     // The unit at index `i` of the text, for the reports: `i` from

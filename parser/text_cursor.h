@@ -72,6 +72,12 @@ public:
         if (i - base_ < limit_ - base_) return piece_[i - base_];
         return AtFar(i);
     }
+    // A unit the reader has passed: `i` below the last position Peek, Get
+    // or Take stood at, and at least HeldFrom() (0 below that). Cheaper than
+    // At, for putting a unit back.
+    [[gnu::always_inline]] wchar16 Behind(uint32_t i) const {
+        return i >= base_ ? piece_[i - base_] : 0;
+    }
     // Units `from` to `*to` in one block, `*to` itself readable (0 at the
     // text's end): a pointer to unit `from` (at least HeldFrom()), with `*to`
     // lowered to where the block that holds it ends.

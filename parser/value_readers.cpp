@@ -97,14 +97,14 @@ CBLPARSE_STRING* MadeString(CBLParse* parser, CBLPARSE_STRING* object, const cha
 // The digits of an int literal at the stream position into `*value`
 // (language/numbers.h); how many there were. A digit is never an LF, so
 // `line` stays.
-inline uint32_t TakeIntRun(CBLParse& p, uint32_t* value) {
+[[gnu::always_inline]] inline uint32_t TakeIntRun(CBLParse& p, uint32_t* value) {
     return p.Text().TakeScanned(
         &p.pos, [value](const wchar16* units) { return TakeIntDigits(units, value); });
 }
 
 // The digits of a float literal at the stream position into `number`; how
 // many there were.
-inline uint32_t TakeDecimalRun(CBLParse& p, DecimalAccumulator* number) {
+[[gnu::always_inline]] inline uint32_t TakeDecimalRun(CBLParse& p, DecimalAccumulator* number) {
     return p.Text().TakeScanned(
         &p.pos, [number](const wchar16* units) { return number->TakeDigits(units); });
 }
