@@ -60,7 +60,7 @@ void CBLPARSE_TEXT_CURSOR::Drop() {
     for (uint32_t k = 0; k < piece_count_; ++k) parse_free(pieces_[k]);
     parse_free(pieces_);
     pieces_ = nullptr;
-    piece_ = nullptr;
+    piece_ = kNoText;
     piece_count_ = piece_index_ = base_ = limit_ = size_ = 0;
 }
 
@@ -80,7 +80,7 @@ bool CBLPARSE_TEXT_CURSOR::Reach(uint32_t pos) {
         wchar16* const next = pieces_[piece_index_ + 1];
         const uint32_t behind = UnitsBehind(piece_index_ + 1);
         std::memcpy(next, piece_ + (limit_ - behind - base_), behind * sizeof(wchar16));
-        parse_free(piece_);
+        parse_free(pieces_[piece_index_]);
         pieces_[piece_index_] = nullptr;
         ++piece_index_;
         piece_ = next;

@@ -6,7 +6,9 @@
 //   at a position the caller keeps (CBLParse's `pos`, 0..Size()) and moves
 //   only through these operations or by a few units back (put-backs).
 // - Nothing reads more than kTextReadBehind units behind the position; ahead,
-//   everything up to Size() can be read.
+//   everything up to Size() can be read. Take and TakeScanned start where
+//   a read left the position (Peek, Get, a run) or a few units behind it;
+//   Peek and Get anywhere.
 // - The text is held in pieces of at most the units given at construction
 //   (0: kTextPieceUnits) and each piece is freed once the position has moved
 //   past it, so that a big script's tree grows into the pages its text held.
@@ -30,6 +32,8 @@
 #include "support/wide_char.h"
 
 class CBLPARSE_TEXT_CURSOR {
+    static constexpr wchar16 kNoText[1] = {0};
+
 public:
     // Pieces of `piece_units` units (0: kTextPieceUnits), for the texts it loads.
     explicit CBLPARSE_TEXT_CURSOR(uint32_t piece_units = 0)
@@ -49,7 +53,7 @@ public:
     // The piece size it was made with, for the cursors of included texts.
     uint32_t PieceUnits() const { return piece_units_; }
     // The text, followed by a NUL, when it is held in one block; else null.
-    wchar16* Whole() const { return piece_count_ == 1 ? piece_ : nullptr; }
+    wchar16* Whole() const { return piece_count_ == 1 ? pieces_[0] : nullptr; }
     // The first index At still answers for: at most `pos` - kTextReadBehind.
     uint32_t HeldFrom() const { return base_; }
     // Units held now, for a look at the memory it keeps.
@@ -91,8 +95,8 @@ public:
     // Returns the unit that ended the run, at the new `*pos`: 0 at the end.
     template <typename Step>
     [[gnu::always_inline]] wchar16 Take(uint32_t* pos, Step&& take) {
+        // At a piece's end the NUL there stops the run at once.
         uint32_t at = *pos;
-        if (at >= limit_ && !Reach(at)) return 0;
         for (;;) {
             const wchar16* const piece = piece_;
             const uint32_t base = base_;
@@ -110,9 +114,7 @@ public:
     template <typename Scan>
     [[gnu::always_inline]] uint32_t TakeScanned(uint32_t* pos, Scan&& scan) {
         const uint32_t start = *pos;
-        uint32_t at = start;
-        if (at >= limit_ && !Reach(at)) return 0;
-        at += scan(piece_ + (at - base_));
+        uint32_t at = start + scan(piece_ + (start - base_));
         while (at == limit_ && Reach(at)) [[unlikely]] {
                 at += scan(piece_ + (at - base_));
             }
@@ -132,10 +134,11 @@ private:
     // The pieces: `piece_` is the one being read (index `piece_index_`),
     // those before it are freed (null), those after it wait. It holds the
     // text's units from `base_` up to `limit_`, where its NUL stands.
+    // Holding no text, it reads the NUL of kNoText.
     wchar16** pieces_ = nullptr;
     uint32_t piece_count_ = 0;
     uint32_t piece_index_ = 0;
-    wchar16* piece_ = nullptr;
+    const wchar16* piece_ = kNoText;
     uint32_t base_ = 0;
     uint32_t limit_ = 0;
     uint32_t size_ = 0;

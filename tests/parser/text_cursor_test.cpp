@@ -141,7 +141,7 @@ TEST(TextCursor, LoadedWholeIsOneBlockAndDropHoldsNothing) {
     uint32_t pos = 0;
     EXPECT_EQ(cursor.Peek(pos), 0);
     EXPECT_EQ(cursor.Get(&pos), kEndOfText);
-    EXPECT_EQ(cursor.Take(&pos, [](wchar16) { return true; }), 0);
+    EXPECT_EQ(cursor.Take(&pos, [](wchar16 c) { return c != 0; }), 0);
     EXPECT_EQ(cursor.At(0), 0);
     EXPECT_EQ(pos, 0u);
 }
