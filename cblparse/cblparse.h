@@ -253,6 +253,10 @@ struct CBLPARSE_PARSE_OPTIONS {
     // Texts read in place of files (cblparse/overlay.h), or null. Borrowed:
     // it must outlive the call and stay unchanged during it.
     const CBLPARSE_OVERLAY* overlay = nullptr;
+    // Units per piece in which a loaded text is held and freed as the parse
+    // reads on; 0 for the parser's own size. Tests ask for a few units, so
+    // that piece ends fall inside every kind of token.
+    uint32_t text_piece_units = 0;
 };
 
 // ParseScriptFileWith with its options in one record, and an overlay: the

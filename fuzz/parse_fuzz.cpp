@@ -105,11 +105,15 @@ void CheckObserved(const uint8_t* data, size_t size) {
 
 // The dump of the tree `main.ini` parses to, after checking that it reads
 // back; nothing when the parse gives no tree.
-std::optional<std::vector<unsigned char>> ParseAndDump(const uint8_t* data, size_t size) {
+std::optional<std::vector<unsigned char>> ParseAndDump(const uint8_t* data, size_t size,
+                                                       uint32_t piece_units) {
     const bool with_variables = size && (data[0] & 1);
-    CBLPARSE_KEYWORD* tree =
-        ParseScriptFileWith("main.ini", size && (data[0] & 2),
-                            with_variables ? &g_varlist : nullptr, CallbacksFor(data, size));
+    CBLPARSE_PARSE_OPTIONS options;
+    options.debug = size && (data[0] & 2);
+    options.varlist = with_variables ? &g_varlist : nullptr;
+    options.callbacks = CallbacksFor(data, size);
+    options.text_piece_units = piece_units;
+    CBLPARSE_KEYWORD* tree = ParseScriptFileWithOptions("main.ini", options);
     if (!tree) return std::nullopt;
     const std::vector<unsigned char> bytes = TreeBytes(tree);
     BinaryReadResult back = ReadBinary(bytes.data(), bytes.size());
@@ -129,11 +133,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs_mem::clear();
     AddFiles(std::string_view(reinterpret_cast<const char*>(data), size));
-    const auto whole = ParseAndDump(data, size);
+    const auto whole = ParseAndDump(data, size, 0);
     CheckObserved(data, size);
-    g_text_piece_units = 1 + (size > 1 ? data[1] % 64 : 0);
-    const auto in_pieces = ParseAndDump(data, size);
-    g_text_piece_units = uint32_t(kTextPieceUnits);
+    const auto in_pieces = ParseAndDump(data, size, 1 + (size > 1 ? data[1] % 64 : 0));
     if (in_pieces != whole) std::abort();
     fs_mem::clear();
     return 0;

@@ -4,8 +4,8 @@
 // Contract:
 // - The constructor takes the file's text from the overlay when it holds the
 //   name (with the bounds and refusals of a file), else loads it as UTF-16
-//   through fs::load_wide_string, and keeps `size` + 1 characters: the text,
-//   CR, LF, NUL, in pieces (see script_parser.h) all allocated and filled
+//   through fs::load_wide_string, and hands it to the cursor (text_cursor.h),
+//   which keeps it with CR LF behind, `size` units; everything is allocated
 //   here, so that reading never allocates. An unreadable file leaves the
 //   parser empty (size 0) without a report. A text, work buffer or directory
 //   that cannot be allocated leaves it empty too, after "out of memory", and
@@ -21,11 +21,10 @@
 // - Every failure leaves through AbandonLoad, which reports through the body
 //   of ReportError (ReportErrorV) rather than the virtual call, without
 //   forwarding it to an includer.
-// - With a sink the text is one piece, whatever g_text_piece_units says.
-// - Reading is by index, with no allocation per character; the end value is
-//   kEndOfText. `line` follows every LF passed in either direction.
-// - A scan straight over `text` stops at the NUL behind each piece; where that
-//   is not the text's end (`pos` < `size`), it calls NextPiece and goes on.
+// - With a sink the text is held whole, whatever the piece size.
+// - Reading goes through the cursor at `pos`, with no allocation per
+//   character; the end value is kEndOfText. `line` follows every LF passed in
+//   either direction.
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
@@ -59,30 +58,11 @@ bool CopyDirectory(const char* path, char (&out)[kPathFieldSize]) {
     return true;
 }
 
-// Units [from, from + count) of the text as the parser holds it: the loaded
-// `length` units, then CR LF.
-void CopyTextUnits(const wchar16* loaded, std::size_t length, std::size_t from, std::size_t count,
-                   wchar16* out) {
-    static constexpr wchar16 kLineEnd[2] = {kCarriageReturn, kLineFeed};
-    const std::size_t taken = from >= length ? 0 : (length - from < count ? length - from : count);
-    std::memcpy(out, loaded + from, taken * sizeof(wchar16));
-    for (std::size_t i = taken; i < count; ++i) out[i] = kLineEnd[from + i - length];
-}
-
-// How many units before piece `k`'s own part it carries: kTextReadBehind, or
-// all there are.
-uint32_t UnitsBehind(uint32_t k, uint32_t piece_units) {
-    const uint64_t start = uint64_t(k) * piece_units;
-    return start < kTextReadBehind ? uint32_t(start) : uint32_t(kTextReadBehind);
-}
-
 }  // namespace
 
-uint32_t g_text_piece_units = uint32_t(kTextPieceUnits);
-
 CBLParse::CBLParse(const char* name, bool debug_flag, void* user_varlist,
-                   const CBLPARSE_OVERLAY* text_overlay)
-    : debug(debug_flag), varlist(user_varlist), overlay(text_overlay) {
+                   const CBLPARSE_OVERLAY* text_overlay, uint32_t text_piece_units)
+    : debug(debug_flag), varlist(user_varlist), overlay(text_overlay), text_(text_piece_units) {
     parse_heap_seal();     // the allocator stays as it is from the first parser on
     if (name) Load(name);  // without a name, nothing to load: an empty parser
 }
@@ -138,67 +118,19 @@ void CBLParse::Load(const char* name) {
 }
 
 bool CBLParse::StoreText(const wchar16* loaded, std::size_t length) {
-    const uint32_t with_line_end = uint32_t(length) + 2;
+    scratch = parse_alloc_array<wchar16>(length + 2);
     // An observed text stays whole: the sink is handed all of it at once.
-    piece_units = sink ? with_line_end : g_text_piece_units ? g_text_piece_units : 1;
-    const uint32_t count = (with_line_end - 1) / piece_units + 1;
-    scratch = parse_alloc_array<wchar16>(with_line_end);
-    pieces = parse_alloc_array<wchar16*>(count);
-    if (!scratch || !pieces) return false;
-    // piece_count counts the pieces made so far, which DropText frees.
-    for (uint32_t k = 0; k < count; ++k) {
-        const std::size_t start = std::size_t(k) * piece_units;
-        const std::size_t own =
-            with_line_end - start < piece_units ? with_line_end - start : piece_units;
-        const std::size_t behind = UnitsBehind(k, piece_units);
-        // The units behind are copied in when the reader gets here, from the
-        // piece before, which is whole until then.
-        wchar16* const block = parse_alloc_array<wchar16>(behind + own + 1);
-        if (!block) return false;
-        pieces[piece_count++] = block;
-        CopyTextUnits(loaded, length, start, own, block + behind);
-        block[behind + own] = 0;
-        if (k == 0) text = block;
-    }
-    size = with_line_end;
-    limit = count == 1 ? size : piece_units;
+    if (!scratch || !text_.Load(loaded, length, sink != nullptr)) return false;
+    text = text_.Whole();
+    size = text_.Size();
     return true;
 }
 
 void CBLParse::DropText() {
-    for (uint32_t k = 0; k < piece_count; ++k) parse_free(pieces[k]);
-    parse_free(pieces);
+    text_.Drop();
     parse_free(scratch);
-    pieces = nullptr;
     text = scratch = nullptr;
-    piece_count = piece = base = limit = 0;
     size = 0;
-}
-
-bool CBLParse::NextPiece() {
-    if (pos < limit) return false;  // not at this piece's end: nothing to do
-    while (limit < size) {
-        wchar16* const next = pieces[piece + 1];
-        const uint32_t behind = UnitsBehind(piece + 1, piece_units);
-        std::memcpy(next, text + (limit - behind - base), behind * sizeof(wchar16));
-        parse_free(text);
-        pieces[piece] = nullptr;
-        ++piece;
-        text = next;
-        base = limit - behind;
-        limit = size - limit > piece_units ? limit + piece_units : size;
-        if (pos < limit) return true;
-    }
-    return false;
-}
-
-wchar16 CBLParse::UnitAt(uint32_t i) const {
-    if (i < base) return 0;  // freed already: never asked for (see the contract)
-    if (i < limit) return text[i - base];
-    if (i >= size) return 0;
-    // Further on, in a piece the reader has not reached: its own part.
-    const uint32_t k = i / piece_units;
-    return pieces[k][UnitsBehind(k, piece_units) + (i - k * piece_units)];
 }
 
 void CBLParse::AbandonLoad(bool* flag, Message message, ...) {
@@ -230,17 +162,15 @@ CBLParse::~CBLParse() {
 
 // line_comment = '//' { any character but LF } LF, the '//' read already.
 int CBLParse::SkipLine() {
-    // Straight over the text: only the LF that ends the line counts a line.
-    // A U+FFFF reads as the end, as through GetChar, and is consumed.
-    for (;;) {
-        if (pos >= limit && !NextPiece()) return -1;
-        const wchar16 c = text[pos++ - base];
-        if (c == kLineFeed) {
-            ++line;
-            return 0;
-        }
-        if (c == kEndOfText) return -1;
-    }
+    // Only the LF that ends the line counts a line. A U+FFFF reads as the
+    // end, as through GetChar, and is consumed.
+    const wchar16 stop =
+        text_.Take(&pos, [](wchar16 c) { return c != kLineFeed && c != kEndOfText && c != 0; });
+    if (stop == 0) return -1;
+    ++pos;  // the LF or the U+FFFF
+    if (stop != kLineFeed) return -1;
+    ++line;
+    return 0;
 }
 
 // block_comment = '/*' { any character } '*/', the '/*' read already; -1 when
@@ -260,18 +190,17 @@ int CBLParse::SkipBlockComment() {
 // blanks = { ' ' | TAB | CR | LF | line_comment | block_comment }; -1 when
 // nothing but blanks is left.
 int CBLParse::SkipBlanksAndComments() {
-    // The scan stops at the NUL behind the piece without a bound of its own.
     // An empty parser has no text at all.
     if (pos >= size) return -1;
     for (;;) {
-        const wchar16 c = text[pos - base];
-        if (IsBlank(c)) {
-            ++pos;
-            if (c == kLineFeed) ++line;
-            continue;
-        }
-        if (c == 0 && NextPiece()) continue;
-        if (c != kCommentMark) break;
+        int32_t at_line = line;
+        const wchar16 stop = text_.Take(&pos, [&at_line](wchar16 c) {
+            if (!IsBlank(c)) return false;
+            if (c == kLineFeed) ++at_line;
+            return true;
+        });
+        line = at_line;
+        if (stop != kCommentMark) break;
         GetChar();
         const int after = GetChar();
         if (after == kCommentMark) {
@@ -294,28 +223,26 @@ int CBLParse::SkipBlanksAndComments() {
 int CBLParse::ReadWord(char out[kIdentifierSize]) {
     // Word characters straight from the text: none of them is an LF, so
     // `line` stays, and the character after the word is looked at, not taken.
-    // The NUL behind the piece ends every run; a word goes on in the next one.
     if (pos >= size) {
         out[0] = 0;
         return -1;
     }
     std::size_t n = 0;
-    do {
-        while (IsWordChar(text[pos - base])) {
-            if (n == kMaxWordLength) {
-                // The 40th word character: reported as read, then put back.
-                ++pos;
-                Raise(Message::kWordLimit, int(kIdentifierSize));
-                --pos;
-                out[n] = 0;
-                return 1;
-            }
-            out[n++] = char(text[pos++ - base]);
-        }
-    } while (pos == limit && NextPiece());
+    const wchar16 next = text_.Take(&pos, [out, &n](wchar16 c) {
+        if (!IsWordChar(c) || n == kMaxWordLength) return false;
+        out[n++] = char(c);
+        return true;
+    });
     out[n] = 0;
-    if (pos >= size) return -1;
-    if (text[pos - base] == kEndOfText) {
+    if (n == kMaxWordLength && IsWordChar(next)) {
+        // The 40th word character: reported as read, then put back.
+        ++pos;
+        Raise(Message::kWordLimit, int(kIdentifierSize));
+        --pos;
+        return 1;
+    }
+    if (next == 0) return -1;  // the text's end
+    if (next == kEndOfText) {
         ++pos;  // U+FFFF reads as the end value, which is not put back
         return -1;
     }
@@ -352,7 +279,7 @@ int CBLParse::ReadMember(char* member) {
 
 uint32_t CBLParse::FindLineEnd() const {
     for (uint32_t i = pos; i < size; ++i) {
-        const wchar16 c = UnitAt(i);
+        const wchar16 c = text_.At(i);
         if (IsLineBreak(c)) return i;
     }
     return size;

@@ -181,20 +181,23 @@ void CBLParse::ReportMessage(const char* message, bool forward) {
     const uint32_t last = size - start > kRoom ? start + kRoom : size;
     uint32_t end = pos < last ? pos : last;
     while (end < last && !IsLineBreak(UnitAt(end))) ++end;
-    // A line that goes on into a piece the reader has not reached is gathered,
-    // with the unit after it, which ConvertExcerpt reads (on the heap: reports
-    // nest once per include); without memory for that, the excerpt ends with
-    // the current piece.
+    // A line that goes on further than the cursor holds in one block is
+    // gathered, with the unit after it, which ConvertExcerpt reads (on the
+    // heap: reports nest once per include); without memory for that, the
+    // excerpt ends with that block.
+    uint32_t held_end = end;
+    const wchar16* units = text_.Span(start, &held_end);
     wchar16* gathered = nullptr;
-    if (end > limit) {
+    if (held_end < end) {
         gathered = parse_alloc_array<wchar16>(std::size_t(end - start) + 1);
         if (gathered) {
             for (uint32_t i = start; i <= end; ++i) gathered[i - start] = UnitAt(i);
+            units = gathered;
         } else {
-            end = limit;
+            end = held_end;
         }
     }
-    char* excerpt = ConvertExcerpt(gathered ? gathered : text + (start - base), end - start);
+    char* excerpt = ConvertExcerpt(units, end - start);
     parse_free(gathered);
 
     FileProblem(file_name, line, excerpt ? excerpt : "", message);

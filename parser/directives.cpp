@@ -319,7 +319,7 @@ void CBLParse::Include(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEYWORD
     if (sink) {
         // Observed: the nested parser reports to the sink from its first
         // report on, its includer known.
-        nested = new CBLParse(nullptr, debug, varlist, overlay);
+        nested = new CBLParse(nullptr, debug, varlist, overlay, text_.PieceUnits());
         if (nested) {
             nested->sink = sink;
             nested->keep_tree = keep_tree;
@@ -328,7 +328,7 @@ void CBLParse::Include(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEYWORD
             nested->Load(path);
         }
     } else {
-        nested = new CBLParse(path, debug, varlist, overlay);
+        nested = new CBLParse(path, debug, varlist, overlay, text_.PieceUnits());
     }
     if (nested && !nested->out_of_memory && !nested->refused) {
         const uint64_t loaded = uint64_t(budget->TextLength()) + loaded_text;
@@ -352,7 +352,8 @@ void CBLParse::Include(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEYWORD
         }
         return StopInclude(error);
     }
-    if (sink && !nested->text) sink->MissingFile(*this, path, include_name_begin, include_name_end);
+    if (sink && nested->size == 0)
+        sink->MissingFile(*this, path, include_name_begin, include_name_end);
     *error = 0;
     nested->parent = this;
     nested->callbacks = callbacks;

@@ -17,14 +17,16 @@ CBLPARSE_KEYWORD* ParseObserved(const char* file_name, const CBLPARSE_PARSE_OPTI
     CBLParse* parser;
     if (sink) {
         // The sink is set before the text is loaded, which keeps it whole.
-        parser = new CBLParse(nullptr, options.debug, options.varlist, options.overlay);
+        parser = new CBLParse(nullptr, options.debug, options.varlist, options.overlay,
+                              options.text_piece_units);
         if (parser) {
             parser->sink = sink;
             parser->keep_tree = sink->WantsGameTree();
             parser->Load(file_name);
         }
     } else {
-        parser = new CBLParse(file_name, options.debug, options.varlist, options.overlay);
+        parser = new CBLParse(file_name, options.debug, options.varlist, options.overlay,
+                              options.text_piece_units);
     }
     if (!parser) {
         // No text to parse, and nothing is said, as for a file that cannot be read.
@@ -34,7 +36,7 @@ CBLPARSE_KEYWORD* ParseObserved(const char* file_name, const CBLPARSE_PARSE_OPTI
     parser->callbacks = options.callbacks;
     // An unreadable file leaves the parser without text; the parse below then
     // yields nothing, silently.
-    const bool loaded = parser->text != nullptr;
+    const bool loaded = parser->size != 0;
 
     int error = 0;
     CBLPARSE_KEYWORD* result = parser->ParseTopLevel(&error);

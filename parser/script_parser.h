@@ -9,15 +9,12 @@
 // - The record's fields, `debug` to `varlist`, keep their order and offsets;
 //   the parser's own bookkeeping follows them.
 // - Character reads return 0..0xFFFF; kEndOfText (0xFFFF) when nothing is left.
-// - Positions (`pos`, `size`) count units of the whole text, but the text is
-//   held in pieces of at most g_text_piece_units units, read front to back
-//   and each freed once the reader has moved on to the next. `text` is the
-//   piece that holds `pos`: it holds the units from `base` up to `limit`
-//   (those of its own part and, after the first piece, up to kTextReadBehind
-//   units before it), with a NUL at `limit`. A NUL is never part of a text
-//   (its length is the first NUL's place), so every scan over `text` stops at
-//   a piece's end without a bound of its own; there, NextPiece moves on.
-//   Nothing reads more than kTextReadBehind units behind the position.
+// - `pos` and `size` count units of the whole text. The text itself is held
+//   by the parser's cursor (text_cursor.h), which every read goes through; it
+//   frees what the reader has passed in a big text, so nothing reads more
+//   than kTextReadBehind units behind `pos`. `text` is the text when it is
+//   held in one block (always in an observed parse), else null; `size` is 0
+//   when there is none.
 // - The error flag is an int passed by address through every parsing operation:
 //   the caller clears it, a fatal error sets it nonzero, and every loop then stops
 //   and returns what it has built.
@@ -30,8 +27,8 @@
 //   kMaxTotalTextLength units of text loaded in all (parser_limits.h). Going
 //   over either is a fatal error reported by the including parser, like the
 //   depth bound.
-// - With a `sink` (syntax_sink.h) the parse is observed: the text is held in
-//   one piece, every construct is opened and closed for the sink, every
+// - With a `sink` (syntax_sink.h) the parse is observed: the text is held
+//   whole, every construct is opened and closed for the sink, every
 //   report reaches it once with its severity (Raise), and ParseBlock recovers
 //   after an error instead of stopping. Without one (the game's parse) none
 //   of this runs: a null check per construct is all it costs.
@@ -52,6 +49,7 @@
 #include "parser/name_index.h"
 #include "parser/parser_limits.h"
 #include "parser/syntax_sink.h"
+#include "parser/text_cursor.h"
 #include "support/wide_char.h"
 
 class CBLParse;
@@ -105,17 +103,6 @@ public:
     bool refused = false;
     // The current '{' depth of ParseBlock, bounded by kMaxBlockDepth.
     int block_depth = 0;
-    // The text's pieces (see the contract): `piece` is the current one, the
-    // ones before it are freed (null), the ones after it wait. Index `base` of
-    // the text is `text[0]`, and `limit` is where the current piece's NUL
-    // stands: `size` in the last piece. `piece_units` is the part each piece
-    // takes over from the loaded text.
-    wchar16** pieces = nullptr;
-    uint32_t piece_count = 0;
-    uint32_t piece = 0;
-    uint32_t base = 0;
-    uint32_t limit = 0;
-    uint32_t piece_units = 0;
     // What the includes of one parse have taken so far: files and the units of
     // their texts. Only the top-level parser's counts (IncludeBudget), so that
     // every nested parser of the parse draws on one budget.
@@ -181,8 +168,10 @@ public:
 
     // Loads `file_name` from `overlay` when it holds that name, else through
     // fs::load_wide_string; an unreadable file leaves the parser empty (size 0).
+    // `text_piece_units` is the cursor's piece size (0: its own), which the
+    // parsers of its includes take over: tests ask for small pieces.
     CBLParse(const char* file_name, bool debug, void* varlist,
-             const CBLPARSE_OVERLAY* overlay = nullptr);
+             const CBLPARSE_OVERLAY* overlay = nullptr, uint32_t text_piece_units = 0);
     virtual ~CBLParse();
     // printf-style error report (see the contract above).
     virtual void ReportError(const char* format, ...)
@@ -208,36 +197,40 @@ public:
     CBLParse(const CBLParse&) = delete;
     CBLParse& operator=(const CBLParse&) = delete;
 
-    // Character stream (char_stream.cpp).
+    // Character stream (char_stream.cpp), over the cursor.
     int GetChar() {
-        if (pos >= limit && !NextPiece()) return kEndOfText;
-        const int c = text[pos++ - base];
+        const int c = text_.Get(&pos);
         if (c == kLineFeed) ++line;
         return c;
     }
-    // Nothing steps back further than kTextReadBehind, which every piece
-    // after the first holds: `pos` = `base` is the text's start.
+    // Nothing steps back further than the few units kTextReadBehind allows
+    // beside a report's look-back.
     int UngetChar() {
-        if (pos == base) return -1;
+        if (pos == 0) return -1;
         --pos;
-        if (text[pos - base] == kLineFeed) --line;
+        if (text_.Behind(pos) == kLineFeed) --line;
         return 0;
     }
-    // Moves on to the piece that holds `pos` once `pos` has reached this
-    // one's end; false when the text ends first, and false without moving
-    // while `pos` is still inside this piece. Each piece left behind is
-    // freed; the next one first takes over the units behind its own part.
-    bool NextPiece();
     // The unit at index `i` of the text, for the reports: `i` from
-    // `pos` - kTextReadBehind up to `size` (the NUL); 0 for an index whose
-    // piece is freed already, or past `size`. Moves nothing.
-    wchar16 UnitAt(uint32_t i) const;
+    // ReadBehindFrom() up to `size` (the NUL); 0 outside that. Moves nothing.
+    wchar16 UnitAt(uint32_t i) const {
+        return text_.At(i);
+    }
+    // The first index UnitAt still answers for (text before it is freed):
+    // never more than kTextReadBehind units behind `pos`.
+    uint32_t ReadBehindFrom() const {
+        return text_.HeldFrom();
+    }
+    // Units of text the parser holds now.
+    std::size_t HeldTextUnits() const {
+        return text_.HeldUnits();
+    }
     int SkipLine();
     int SkipBlockComment();
     // Most calls stand in front of a non-blank already; those are answered
     // here without a call (anything above ' ' but '/' is no blank).
     int SkipBlanks() {
-        if (pos < limit && !MayBeginBlanks(text[pos - base])) return 0;
+        if (!MayBeginBlanks(text_.Peek(pos))) return 0;  // 0 at the end
         return SkipBlanksAndComments();
     }
     int SkipBlanksAndComments();
@@ -259,7 +252,7 @@ public:
     // Where a construct that ends now ends: `pos`, but after a failure on a
     // '{' or '}' just read, in front of it, since recovery reads it again.
     uint32_t StopPos(int error) const {
-        return error && pos > 0 && IsBlockBracket(text[pos - 1]) ? pos - 1 : pos;
+        return error && pos > 0 && IsBlockBracket(text_.At(pos - 1)) ? pos - 1 : pos;
     }
 
     // Statements (statements.cpp).
@@ -293,10 +286,17 @@ public:
     // Construction (char_stream.cpp): loads the text and finds the directory.
     // The constructor calls it; a parser built without a name (empty) is
     // loaded by calling it once its `sink` and `parent` are set. With a sink
-    // the text is held in one piece.
+    // the text is held whole.
     void Load(const char* name);
 
+    // The scanners of value_readers.cpp, which take their runs through it.
+    CBLPARSE_TEXT_CURSOR& Text() {
+        return text_;
+    }
+
 private:
+    // The text and every read of it; `pos` is where it reads.
+    CBLPARSE_TEXT_CURSOR text_;
     // After a failed statement that began at `start` (sink only): clears the
     // flag and reads on from a place a reader would (statements.cpp).
     void Recover(uint32_t start, uint32_t error_from, uint32_t errors_before,
@@ -311,10 +311,10 @@ private:
     // IncludeFile's body; `untaken` for the include whose condition failed.
     void Include(const CBLPARSE_STRING* file, int* error, CBLPARSE_KEYWORD** included,
                  CBLPARSE_KEYWORD** declarations, bool untaken);
-    // Copies `length` loaded units into the pieces with CR LF behind, and
-    // allocates the work buffer; false when a block cannot be had.
+    // Allocates the work buffer and hands `length` loaded units to the
+    // cursor; false when a block cannot be had.
     bool StoreText(const wchar16* loaded, std::size_t length);
-    // Frees the pieces and the work buffer: the parser is empty again.
+    // Frees the text and the work buffer: the parser is empty again.
     void DropText();
     // The constructor's one way out on failure: leaves the parser empty, sets
     // `*flag` (`refused` or `out_of_memory`) and reports through ReportErrorV.
@@ -353,8 +353,3 @@ private:
     CBLParse* parser_;
     const int* error_;
 };
-
-// Units each piece of a text loaded from now on takes over (see the
-// contract): kTextPieceUnits, or fewer where a test wants piece ends inside
-// short scripts.
-extern uint32_t g_text_piece_units;

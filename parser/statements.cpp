@@ -210,28 +210,28 @@ void CBLParse::Recover(uint32_t start, uint32_t error_from, uint32_t errors_befo
 
     // A '{' or '}' the failing read took last is read again: it still opens
     // or ends a block. (Not when it is all the statement was.)
-    if (pos > start + 1 && IsBlockBracket(text[pos - 1]) && syntax_mark <= pos - 1) {
+    if (pos > start + 1 && IsBlockBracket(UnitAt(pos - 1)) && syntax_mark <= pos - 1) {
         UngetChar();
     }
     if (error_from > pos) error_from = pos;
     // The rest of the line, up to a block bracket, is skipped. Something is
     // always read: a statement never begins at a line break.
     const uint32_t end = TextLength();
-    while (pos < end && !IsLineBreak(text[pos]) && !IsBlockBracket(text[pos])) {
+    while (pos < end && !IsLineBreak(UnitAt(pos)) && !IsBlockBracket(UnitAt(pos))) {
         ++pos;  // none of them is an LF
     }
-    if (pos == start && pos < end && !IsBlockBracket(text[pos])) ++pos;
+    if (pos == start && pos < end && !IsBlockBracket(UnitAt(pos))) ++pos;
     // The blanks before a bracket are no part of what was skipped.
     uint32_t error_to = pos;
-    while (error_to > error_from && IsBlank(text[error_to - 1]) &&
-           !IsLineBreak(text[error_to - 1])) {
+    while (error_to > error_from && IsBlank(UnitAt(error_to - 1)) &&
+           !IsLineBreak(UnitAt(error_to - 1))) {
         --error_to;
     }
     if (error_to > error_from) {
         SyntaxOpen(CBLPARSE_NODE::ERROR, INT, error_from);
         SyntaxClose(error_to);
     }
-    if (pos < end && text[pos] == kBlockOpen) {
+    if (pos < end && UnitAt(pos) == kBlockOpen) {
         // A block: read as a block of its own, its statements checked, its
         // result dropped.
         ++pos;

@@ -94,33 +94,19 @@ CBLPARSE_STRING* MadeString(CBLParse* parser, CBLPARSE_STRING* object, const cha
     return Made(parser, object, name);
 }
 
-// A run of digits read straight from the text (a digit is never an LF, so
-// `line` stays): `in_piece` reads it up to the NUL behind the current piece,
-// which ends every run there, and is called again in each next piece while
-// the run reaches a piece's end. Returns how many units the run took.
-template <typename InPiece>
-inline uint32_t TakeRunAcrossPieces(CBLParse& p, InPiece&& in_piece) {
-    const uint32_t start = p.pos;
-    if (start >= p.size) return 0;  // an empty parser has no text at all
-    in_piece();
-    if (p.pos == p.limit) [[unlikely]] {
-        while (p.pos == p.limit && p.NextPiece()) in_piece();
-    }
-    return p.pos - start;
-}
-
 // The digits of an int literal at the stream position into `*value`
-// (language/numbers.h); how many there were.
-inline uint32_t TakeIntRun(CBLParse& p, uint32_t* value) {
-    return TakeRunAcrossPieces(
-        p, [&p, value] { p.pos += TakeIntDigits(p.text + (p.pos - p.base), value); });
+// (language/numbers.h); how many there were. A digit is never an LF, so
+// `line` stays.
+[[gnu::always_inline]] inline uint32_t TakeIntRun(CBLParse& p, uint32_t* value) {
+    return p.Text().TakeScanned(
+        &p.pos, [value](const wchar16* units) { return TakeIntDigits(units, value); });
 }
 
 // The digits of a float literal at the stream position into `number`; how
 // many there were.
-inline uint32_t TakeDecimalRun(CBLParse& p, DecimalAccumulator* number) {
-    return TakeRunAcrossPieces(
-        p, [&p, number] { p.pos += number->TakeDigits(p.text + (p.pos - p.base)); });
+[[gnu::always_inline]] inline uint32_t TakeDecimalRun(CBLParse& p, DecimalAccumulator* number) {
+    return p.Text().TakeScanned(
+        &p.pos, [number](const wchar16* units) { return number->TakeDigits(units); });
 }
 
 // A float as ReadFloat reads it, without an object: a vector literal needs
@@ -508,18 +494,15 @@ CBLPARSE_STRING* ReadStringLiteral(CBLParse& p, int* error) {
         // GetChar would; the quote, the backslash and U+FFFF (which reads as
         // the end) go through the cases below.
         {
-            const wchar16* const text = p.text;
-            const uint32_t base = p.base, limit = p.limit;
-            uint32_t pos = p.pos;
             int32_t line = p.line;
-            while (pos < limit) {
-                const wchar16 plain = text[pos - base];
-                if (plain == kQuote || plain == kEscapeMark || plain == kEndOfText) break;
+            p.Text().Take(&p.pos, [out, &n, &line](wchar16 plain) {
+                if (plain == kQuote || plain == kEscapeMark || plain == kEndOfText || plain == 0) {
+                    return false;
+                }
                 out[n++] = plain;
                 if (plain == kLineFeed) ++line;
-                ++pos;
-            }
-            p.pos = pos;
+                return true;
+            });
             p.line = line;
         }
         const int c = p.GetChar();

@@ -212,7 +212,7 @@ TEST_P(ReadMemberTest, KeepsTheLastCharacterOfTheMemberWord) {
     EXPECT_EQ(Rest(*p), c.rest);
     EXPECT_EQ(capture.text(), c.log);
     // The text is never modified (what is still held of it).
-    EXPECT_EQ(HeldFrom(*p, p->base), before.substr(p->base));
+    EXPECT_EQ(HeldFrom(*p, p->ReadBehindFrom()), before.substr(p->ReadBehindFrom()));
 }
 
 INSTANTIATE_TEST_SUITE_P(

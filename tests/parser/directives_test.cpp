@@ -46,9 +46,11 @@ TEST_F(CompareOpTest, LoneOperatorAtEndOfTextPutsNothingBack) {
     EXPECT_EQ(parser->ReadCompareOp(), LESS);
     EXPECT_EQ(parser->pos, 1u);
 
-    while (parser->pos < parser->size - 1) parser->GetChar();  // stand on the final LF,
-    if (parser->pos == parser->limit) parser->NextPiece();     // in the piece that holds it
-    parser->text[parser->pos - parser->base] = '>';
+    // The text held whole, so that its last unit can be made a '>'.
+    parser.reset(new CBLParse("op.ini", false, nullptr));
+    ASSERT_NE(parser->text, nullptr);
+    while (parser->pos < parser->size - 1) parser->GetChar();  // stand on the final LF
+    parser->text[parser->pos] = '>';
     EXPECT_EQ(parser->ReadCompareOp(), GREATER);
     EXPECT_EQ(parser->pos, parser->size);  // '>' stays consumed, nothing re-read
 }

@@ -20,6 +20,7 @@ protected:
         fs_log::Capture capture;
         CBLPARSE_PARSE_OPTIONS options;
         options.overlay = overlay;
+        options.text_piece_units = TestTextPieceUnits();
         r.outcome = CBLPARSE_OUTCOME(99);
         KeywordPtr tree(ParseScriptFileWithOptions(name.c_str(), options, &r.outcome));
         r.tree = RenderTree(tree.get());

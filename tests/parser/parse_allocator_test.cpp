@@ -78,10 +78,7 @@ using script_test::KeywordPtr;
 using script_test::ScriptTest;
 using script_test::TestVariables;
 
-class ParseAllocatorTest : public ScriptTest {
-protected:
-    void TearDown() override { g_text_piece_units = uint32_t(kTextPieceUnits); }
-};
+using ParseAllocatorTest = ScriptTest;
 
 // Each parse's blocks, and those of everything made from its tree, all come
 // back once the trees are deleted: parsers of includes, the text's pieces,
@@ -132,14 +129,15 @@ TEST_F(ParseAllocatorTest, EveryBlockOfAParseComesBackWhenItsTreeIsDeleted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " in pieces of " + std::to_string(c.piece_units));
-        g_text_piece_units = c.piece_units ? c.piece_units : uint32_t(kTextPieceUnits);
         const Ledger before = g_installed;
         CBLPARSE_OUTCOME outcome = CBLPARSE_OUTCOME::PARSED;
         {
             fs_log::Capture quiet;
-            KeywordPtr tree(ParseScriptFileWith(
-                c.file, false, c.with_variables ? &variables : nullptr,
-                c.with_variables ? TestVariables::All() : CBLPARSE_CALLBACKS{}, &outcome));
+            CBLPARSE_PARSE_OPTIONS options;
+            options.varlist = c.with_variables ? &variables : nullptr;
+            options.callbacks = c.with_variables ? TestVariables::All() : CBLPARSE_CALLBACKS{};
+            options.text_piece_units = c.piece_units;
+            KeywordPtr tree(ParseScriptFileWithOptions(c.file, options, &outcome));
             ASSERT_EQ(outcome, c.outcome);
             EXPECT_GT(g_installed.allocations, before.allocations);
             if (tree) {

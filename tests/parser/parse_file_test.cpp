@@ -14,10 +14,24 @@ protected:
         std::string log;
         CBLPARSE_OUTCOME outcome = CBLPARSE_OUTCOME::PARSED;
     };
+    // In the run with texts in pieces, the entry point with the same
+    // arguments and the tests' piece size.
+    static CBLPARSE_KEYWORD* InPieces(const std::string& name, bool debug, void* varlist,
+                                      const CBLPARSE_CALLBACKS& callbacks,
+                                      CBLPARSE_OUTCOME* outcome) {
+        CBLPARSE_PARSE_OPTIONS options;
+        options.debug = debug;
+        options.varlist = varlist;
+        options.callbacks = callbacks;
+        options.text_piece_units = TestTextPieceUnits();
+        return ParseScriptFileWithOptions(name.c_str(), options, outcome);
+    }
     Result Run(const std::string& name) {
         Result r;
         fs_log::Capture capture;
-        KeywordPtr tree(ParseScriptFile(name.c_str()));
+        KeywordPtr tree(TestTextPieceUnits()
+                            ? InPieces(name, false, nullptr, CBLPARSE_CALLBACKS{}, nullptr)
+                            : ParseScriptFile(name.c_str()));
         r.null = !tree;
         r.tree = RenderTree(tree.get());
         r.log = capture.text();
@@ -28,7 +42,9 @@ protected:
         Result r;
         fs_log::Capture capture;
         r.outcome = CBLPARSE_OUTCOME(99);
-        KeywordPtr tree(ParseScriptFileWith(name.c_str(), debug, varlist, callbacks, &r.outcome));
+        KeywordPtr tree(TestTextPieceUnits() ? InPieces(name, debug, varlist, callbacks, &r.outcome)
+                                             : ParseScriptFileWith(name.c_str(), debug, varlist,
+                                                                   callbacks, &r.outcome));
         r.null = !tree;
         r.tree = RenderTree(tree.get());
         r.log = capture.text();

@@ -7,6 +7,8 @@
 // - KeywordPtr, ParamPtr, ParserPtr: owners of what a parse hands back.
 // - TestVariables: the five variable callbacks over maps, recording each call.
 // - HeldFrom / Rest: the text as the parser still holds it, whatever its pieces.
+// - Every parser a test opens, and every entry parse, holds its text in pieces
+//   of TestTextPieceUnits() (tests/common/text_pieces_from_env.h).
 // - ScriptTest: a gtest fixture with a folder, a parse (ParseTopLevel, or the
 //   entry point ParseScriptFileWith) that captures the log and the error flag.
 // - CollectorScope: a StartupValidator installed as g_StartupValidator.
@@ -35,6 +37,7 @@
 #include "tests/common/observed_agreement.h"
 #include "tests/common/report_lines.h"
 #include "tests/common/temp_dir.h"
+#include "tests/common/text_pieces_from_env.h"
 #include "tests/common/tree_text.h"
 
 namespace script_test {
@@ -268,7 +271,7 @@ protected:
         const bool own_callbacks = options.callbacks.int_callback == nullptr ||
                                    options.callbacks.int_callback == &TestVariables::Int;
         if (!options.replay_observed || !own_callbacks || heap_fault_armed() ||
-            g_text_piece_units != kTextPieceUnits) {
+            TestTextPieceUnits() != 0) {
             return;
         }
         CollectorScope quiet_collector;
@@ -293,7 +296,8 @@ protected:
 
     // A parser over `name`, with the options' callbacks set.
     ParserPtr Open(const std::string& name, const ParseOptions& options = {}) {
-        ParserPtr parser(new CBLParse(name.c_str(), options.debug, options.varlist));
+        ParserPtr parser(new CBLParse(name.c_str(), options.debug, options.varlist, nullptr,
+                                      TestTextPieceUnits()));
         if (parser) SetCallbacks(*parser, options.callbacks);
         return parser;
     }
@@ -318,7 +322,7 @@ protected:
         return out;
     }
 
-    // ParseScriptFileWith over `name`: the tree it hands back (deleted here),
+    // The entry point over `name`: the tree it hands back (deleted here),
     // the captured log and how the parse ended. `error` is 1 for a parse error.
     Parsed ParseEntry(const std::string& name, const ParseOptions& options = {},
                       CBLPARSE_OUTCOME* outcome = nullptr) {
@@ -326,8 +330,12 @@ protected:
         {
             fs_log::Capture capture;
             CBLPARSE_OUTCOME how = CBLPARSE_OUTCOME::PARSED;
-            KeywordPtr tree(ParseScriptFileWith(name.c_str(), options.debug, options.varlist,
-                                                options.callbacks, &how));
+            CBLPARSE_PARSE_OPTIONS entry;
+            entry.debug = options.debug;
+            entry.varlist = options.varlist;
+            entry.callbacks = options.callbacks;
+            entry.text_piece_units = TestTextPieceUnits();
+            KeywordPtr tree(ParseScriptFileWithOptions(name.c_str(), entry, &how));
             out.tree = RenderTree(tree.get());
             out.error = how == CBLPARSE_OUTCOME::PARSE_ERROR ? 1 : 0;
             out.log = capture.text();

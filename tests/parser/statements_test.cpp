@@ -241,9 +241,11 @@ TEST_F(ScriptTest, TextFreedPieceByPieceChangesNothing) {
     ParserPtr parser = Open("big.ini");
     int error = 0;
     KeywordPtr result(parser->ParseTopLevel(&error));
-    ASSERT_GE(parser->piece_count, 2u) << "the script is too short for a second piece";
-    EXPECT_EQ(parser->piece, parser->piece_count - 1);
-    for (uint32_t k = 0; k < parser->piece; ++k) EXPECT_EQ(parser->pieces[k], nullptr) << k;
+    ASSERT_GT(parser->size, kTextPieceUnits) << "the script is too short for a second piece";
+    EXPECT_EQ(parser->text, nullptr) << "a text in pieces is not one block";
+    // All that is held at the end: the last piece's own part and the
+    // look-behind before it.
+    EXPECT_EQ(parser->HeldTextUnits(), parser->size - kTextPieceUnits + kTextReadBehind);
     EXPECT_EQ(parser->UnitAt(0), 0) << "the first piece is freed: nothing to read there";
     EXPECT_EQ(error, 1);
     EXPECT_EQ(RenderTree(result.get()), tree);
