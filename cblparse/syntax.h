@@ -188,8 +188,10 @@ struct CBLPARSE_DIAGNOSTIC {
     // As the parser formats it (the variable messages end with a line break).
     std::string message;
     // The token the report is about: the one holding the last unit the parser
-    // read, or zero width where the parser stood when that unit is trivia, or
-    // at the text's end once the parser has read past it.
+    // read (from the line the parser stands on, where the token began on an
+    // earlier one: the line the parser's report names), or zero width where
+    // the parser stood when that unit is trivia, or at the text's end once
+    // the parser has read past it.
     CBLPARSE_TEXT_RANGE range;
     uint32_t begin = 0;  // the same as unit offsets in the file's text
     uint32_t end = 0;

@@ -9,7 +9,8 @@
 //   differ (empty when they agree):
 //   - the same outcome (PARSED, PARSE_ERROR, UNREADABLE);
 //   - the analysis's reports in a taken context are the game's, up to its
-//     first ERROR: file, line and message (a game line past the file's last
+//     first ERROR (a file refused while loading, which the report hook does
+//     not see, left out): file, line and message (a game line past the file's last
 //     counts as its last; a game that stopped without a report matches
 //     observed_agreement::kSilentFailure);
 //   - where the game parses the script: no taken ERROR; the meaning's calls
@@ -217,7 +218,9 @@ inline Verdict Check(const char* file, bool debug, void* varlist,
     std::vector<observed_agreement::SeenReport> seen;
     bool stopped = false;
     for (const CBLPARSE_DIAGNOSTIC& d : analysis.diagnostics) {
-        if (!d.taken) continue;
+        // A file refused while loading has no entry: its report reaches no
+        // hook, and its includer's report follows.
+        if (!d.taken || d.file == kNoSyntaxIndex) continue;
         seen.push_back(
             {d.file_name, int(d.range.begin.line) + 1, observed_agreement::TrimBreaks(d.message)});
         if (d.severity == CBLPARSE_SEVERITY::ERROR) {
