@@ -67,7 +67,7 @@ enum class CBLPARSE_TOKEN : uint8_t {
     BLOCK_COMMENT,  // '/*' up to the first '*/', or to the text's end
     WORD,           // a run of word characters (A-Z a-z 0-9 _) that is no number
     NUMBER,         // digits, optionally '.' and more digits
-    STRING,         // '"' up to the next unescaped '"', or to the text's end
+    STRING,         // '"' up to the next unescaped '"', or to the text's end (but in a declaration)
     PUNCT,          // one unit of printable ASCII that is no word character: ( ) , ...
     OTHER,          // any other unit (non-ASCII, control characters, ...)
 };

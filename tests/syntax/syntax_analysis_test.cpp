@@ -201,6 +201,8 @@ TEST_F(Analysis, TheTreesMeanWhatTheGamesTreeHolds) {
     Write("low.ini", "Shadows(512)\n");
     const char* const scripts[] = {
         "!n(i, i, i, i)\nn(42, - /* minus */ 7, 4294967297, 2147483648)\n",
+        // A quote in a type list is no string to the parser.
+        "!k(s \"name, n)\nk(\"a\", - 36) k(\"b\", 1)\n",
         "!f(f, f, f, f, f)\nf(2.50, 1., -0, 3, 0.001) f(123456789012345678901234.5, 0.1, 16777217, "
         "7, 7)\n",
         "!say(s)\nsay(\"He said \\\"hi\\\",\\tthen left.\\n\")\nsay(\"C:\\\\G\\q\") "

@@ -152,15 +152,15 @@ TEST(Differential, RandomScriptsMeanWhatTheGameReads) {
     Counts counts;
     int failures = 0;
     for (int n = 0; n < kScripts && failures < 10; ++n) {
-        const script_generator::GeneratedScript script = generator.Next();
+        // Every third script without variables, as the game runs.
+        const bool variables = n % 3 != 0;
+        const script_generator::GeneratedScript script = generator.Next(variables);
         fs_mem::clear();
         std::string shown;
         for (const auto& [name, text] : script.files) {
             fs_mem::add_file(name.c_str(), text.data(), text.size());
             shown += "@@@ " + name + "\n" + text + "\n";
         }
-        // Every third script without variables, as the game runs.
-        const bool variables = n % 3 != 0;
         const bool agreed = CheckOne("random script " + std::to_string(n) +
                                          (variables ? "" : " (no variables)") + ":\n" + shown,
                                      "main.ini", n % 7 == 0, variables ? &varlist : nullptr,

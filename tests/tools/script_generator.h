@@ -9,10 +9,10 @@
 //   constants of every type (some from others, some of the wrong type),
 //   calls keywords with literals (signs, big numbers, fractions), strings
 //   with escapes, vectors, constant names and variables (of VariableNames(),
-//   some unknown), opens blocks, and includes files, plainly and under
-//   conditions that hold or do not, with comments and odd blanks between the
-//   parts. About one script in three gets a mistake: a character dropped,
-//   doubled or put in, or a statement that breaks a rule.
+//   some unknown; rarely where the caller has none), opens blocks, and includes files, plainly and
+//   under conditions that hold or do not, with comments and odd blanks between the parts. About one
+//   script in three gets a mistake: a character dropped, doubled or put in, or a statement that
+//   breaks a rule.
 // - No test framework here.
 #pragma once
 
@@ -41,8 +41,11 @@ class ScriptGenerator {
 public:
     explicit ScriptGenerator(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull | 1) {}
 
-    GeneratedScript Next() {
+    // With `variables`, values name variables now and then; without, a
+    // variable is a mistake and comes rarely.
+    GeneratedScript Next(bool variables = true) {
         GeneratedScript out;
+        variables_ = variables;
         keywords_.clear();
         constants_.clear();
         const uint32_t includes = Pick(4);
@@ -161,7 +164,7 @@ private:
     }
 
     std::string Variable(int type) {
-        if (Chance(6)) return "%nothing";
+        if (Chance(12)) return "%nothing";
         switch (type) {
             case 0:
                 return std::string("%") + VariableNames::kInt;
@@ -181,9 +184,9 @@ private:
 
     std::string Value(int type, bool variables = true) {
         const uint32_t how = Pick(10);
-        if (how == 0 && variables) return Variable(type);
+        if (how == 0 && variables && (variables_ || Chance(40))) return Variable(type);
         if (how <= 2) {
-            const std::string c = ConstantOf(Chance(8) ? int(Pick(5)) : type);
+            const std::string c = ConstantOf(Chance(20) ? int(Pick(5)) : type);
             if (!c.empty()) return c;
         }
         switch (type) {
@@ -234,7 +237,7 @@ private:
     }
 
     std::string Call(int depth, uint32_t file) {
-        if (keywords_.empty() || Chance(30)) return "undeclared(1)";
+        if (keywords_.empty() || Chance(60)) return "undeclared(1)";
         const Keyword& k = keywords_[Pick(uint32_t(keywords_.size()))];
         std::string s = Cased(k.name) + Gap() + "(";
         for (std::size_t i = 0; i < k.types.size(); ++i) {
@@ -330,6 +333,7 @@ private:
     }
 
     uint64_t state_;
+    bool variables_ = true;
     std::vector<Keyword> keywords_;
     std::vector<Constant> constants_;
     std::vector<std::string> include_names_;
