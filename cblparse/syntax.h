@@ -68,7 +68,7 @@ enum class CBLPARSE_TOKEN : uint8_t {
     BLOCK_COMMENT,  // '/*' up to the first '*/', or to the text's end
     WORD,           // a run of word characters (A-Z a-z 0-9 _) that is no number
     NUMBER,         // digits, optionally '.' and more digits
-    STRING,         // '"' up to the next unescaped '"', or to the text's end
+    STRING,         // '"' up to the next unescaped '"', or to the text's end (but in a declaration)
     PUNCT,          // one unit of printable ASCII that is no word character: ( ) , ...
     OTHER,          // any other unit (non-ASCII, control characters, ...)
 };
@@ -189,8 +189,10 @@ struct CBLPARSE_DIAGNOSTIC {
     // As the parser formats it (the variable messages end with a line break).
     std::string message;
     // The token the report is about: the one holding the last unit the parser
-    // read, or zero width where the parser stood when that unit is trivia, or
-    // at the text's end once the parser has read past it.
+    // read (from the line the parser stands on, where the token began on an
+    // earlier one: the line the parser's report names), or zero width where
+    // the parser stood when that unit is trivia, or at the text's end once
+    // the parser has read past it.
     CBLPARSE_TEXT_RANGE range;
     uint32_t begin = 0;  // the same as unit offsets in the file's text
     uint32_t end = 0;

@@ -14,7 +14,6 @@
 // binary dump.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +21,7 @@
 
 #include "cblparse/cblparse.h"
 #include "cblparse/format.h"
+#include "fuzz/fuzz_scripts.h"
 #include "fuzz/quiet_log.h"
 #include "platform/standins/filesystem/memory_source.h"
 #include "tests/common/binary_form.h"
@@ -35,42 +35,12 @@ namespace {
     std::abort();
 }
 
-// Variables answer for some names and not for others, as in the parse target.
-bool Known(const char* name) {
-    return name[0] && (name[0] % 3) != 0;
-}
-bool IntVar(int* out, const char* name, void*) {
-    if (!Known(name)) return false;
-    *out = int(std::strlen(name)) * 7 - 20;
-    return true;
-}
-bool FloatVar(float* out, const char* name, char member, void*) {
-    if (!Known(name)) return false;
-    *out = float(std::strlen(name)) / 4 + float(member);
-    return true;
-}
-bool Vec3Var(float out[3], const char* name, void*) {
-    if (!Known(name)) return false;
-    out[0] = out[1] = out[2] = 1.5f;
-    return true;
-}
-bool Vec4Var(float out[4], const char* name, void*) {
-    if (!Known(name)) return false;
-    out[0] = out[1] = out[2] = out[3] = -2.0f;
-    return true;
-}
-bool StringVar(char out[256], const char* name, void*) {
-    if (!Known(name)) return false;
-    std::snprintf(out, 256, "%s.ini", name);
-    return true;
-}
-
 // The dump of the tree the file parses to; nothing when it does not parse.
 std::optional<std::vector<unsigned char>> Dump(std::string_view bytes) {
     static int varlist;
     fs_mem::clear();
     fs_mem::add_file("main.ini", bytes.data(), bytes.size());
-    const CBLPARSE_CALLBACKS callbacks = {IntVar, FloatVar, Vec3Var, Vec4Var, StringVar};
+    const CBLPARSE_CALLBACKS callbacks = fuzz_scripts::kFuzzCallbacks;
     CBLPARSE_OUTCOME outcome = CBLPARSE_OUTCOME::PARSED;
     CBLPARSE_KEYWORD* tree = ParseScriptFileWith("main.ini", false, &varlist, callbacks, &outcome);
     fs_mem::clear();

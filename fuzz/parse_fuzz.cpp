@@ -14,13 +14,13 @@
 // (tests/common/observed_agreement.h).
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cblparse/cblparse.h"
+#include "fuzz/fuzz_scripts.h"
 #include "fuzz/quiet_log.h"
 #include "parser/script_parser.h"
 #include "platform/standins/filesystem/log_control.h"
@@ -30,57 +30,11 @@
 
 namespace {
 
-bool Known(const char* name) {
-    return name[0] && (name[0] % 3) != 0;
-}
-
-bool IntVar(int* out, const char* name, void*) {
-    if (!Known(name)) return false;
-    *out = int(std::strlen(name)) * 7 - 20;
-    return true;
-}
-bool FloatVar(float* out, const char* name, char member, void*) {
-    if (!Known(name)) return false;
-    *out = member == 'n' ? __builtin_nanf("") : float(std::strlen(name)) / 4;
-    return true;
-}
-bool Vec3Var(float out[3], const char* name, void*) {
-    if (!Known(name)) return false;
-    out[0] = out[1] = out[2] = 1.5f;
-    return true;
-}
-bool Vec4Var(float out[4], const char* name, void*) {
-    if (!Known(name)) return false;
-    out[0] = out[1] = out[2] = out[3] = -2.0f;
-    return true;
-}
-bool StringVar(char out[256], const char* name, void*) {
-    if (!Known(name)) return false;
-    std::snprintf(out, 256, "%s.ini", name);
-    return true;
-}
-
-void AddFiles(std::string_view input) {
-    constexpr std::string_view kMarker = "\n@@@ ";
-    std::string name = "main.ini";
-    for (;;) {
-        const std::size_t at = input.find(kMarker);
-        fs_mem::add_file(name.c_str(), input.data(),
-                         at == std::string_view::npos ? input.size() : at);
-        if (at == std::string_view::npos) return;
-        input.remove_prefix(at + kMarker.size());
-        const std::size_t eol = input.find('\n');
-        name = std::string(input.substr(0, eol));
-        if (eol == std::string_view::npos) return;
-        input.remove_prefix(eol + 1);
-    }
-}
-
 // The callbacks and varlist of an input: with variables when its first byte
 // is odd.
 CBLPARSE_CALLBACKS CallbacksFor(const uint8_t* data, size_t size) {
     CBLPARSE_CALLBACKS callbacks;
-    if (size && (data[0] & 1)) callbacks = {IntVar, FloatVar, Vec3Var, Vec4Var, StringVar};
+    if (size && (data[0] & 1)) callbacks = fuzz_scripts::kFuzzCallbacks;
     return callbacks;
 }
 
@@ -132,7 +86,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs_mem::clear();
-    AddFiles(std::string_view(reinterpret_cast<const char*>(data), size));
+    fuzz_scripts::AddScriptFiles(std::string_view(reinterpret_cast<const char*>(data), size));
     const auto whole = ParseAndDump(data, size, 0);
     CheckObserved(data, size);
     const auto in_pieces = ParseAndDump(data, size, 1 + (size > 1 ? data[1] % 64 : 0));

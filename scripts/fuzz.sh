@@ -78,6 +78,9 @@ while read -r f; do
 done < <(find sample tests/tools/fixtures -name '*.ini' | sort)
 cp "$seeds/parse/doc"* "$seeds/format/"
 
+# The differential target reads the parse target's inputs.
+cp -r "$seeds/parse" "$seeds/differential"
+
 # ---- replay, then fuzz ----
 
 status=0

@@ -119,6 +119,11 @@ public:
                     return Refuse(fault, "U+FFFF, which the parser reads as the text's end", i);
                 }
             }
+            // The lexer makes a quote in a type list punctuation, since the
+            // parser reads no string there.
+            if (token.kind == CBLPARSE_TOKEN::PUNCT && c == '"') {
+                return Refuse(fault, "a quote in a declaration's brackets", token.begin);
+            }
             if (token.kind == CBLPARSE_TOKEN::STRING) {
                 if (open_declarations) {
                     return Refuse(fault, "a quote in a declaration's brackets", token.begin);

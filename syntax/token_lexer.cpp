@@ -4,7 +4,11 @@
 // classed by a table and each kind's run is a tight loop over the units.
 #include "syntax/token_lexer.h"
 
+#include <cstring>
+
+#include "language/directive_words.h"
 #include "language/lexical.h"
+#include "support/ascii.h"
 
 namespace {
 
@@ -139,14 +143,59 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Whether units [p, end) spell a directive word, in any case.
+bool IsDirectiveWord(const wchar16* p, const wchar16* end) {
+    for (const char* word : {kIncludeWord, kIncludeIfIntWord, kIncludeIfFloatWord}) {
+        const std::size_t n = std::strlen(word);
+        if (std::size_t(end - p) != n) continue;
+        std::size_t i = 0;
+        while (i < n && p[i] < 128 && ascii_lower(char(p[i])) == word[i]) ++i;
+        if (i == n) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void LexTokens(const wchar16* text, uint32_t length, std::vector<CBLPARSE_SYNTAX_TOKEN>& out) {
     const Lexer lexer(text, length);
     const wchar16* const end = text + length;
+    // A declaration's type list ('!' word '(' ... ')', the word no directive)
+    // is read character by character up to ',' or ')': a quote there starts
+    // no string.
+    enum { kNone, kBang, kName, kSlots } declaration = kNone;
     for (const wchar16* p = text; p < end;) {
         CBLPARSE_SYNTAX_TOKEN token;
         token.begin = uint32_t(p - text);
-        p = lexer.Next(p, &token.kind);
+        if (declaration == kSlots && *p == '"') {
+            token.kind = CBLPARSE_TOKEN::PUNCT;
+            ++p;
+        } else {
+            p = lexer.Next(p, &token.kind);
+        }
         token.end = uint32_t(p - text);
         out.push_back(token);
+        if (IsTriviaToken(token.kind)) continue;
+        const wchar16 first = text[token.begin];
+        const bool punct = token.kind == CBLPARSE_TOKEN::PUNCT;
+        switch (declaration) {
+            case kNone:
+                if (punct && first == '!') declaration = kBang;
+                break;
+            case kBang:
+                declaration =
+                    token.kind == CBLPARSE_TOKEN::WORD && !IsDirectiveWord(text + token.begin, p)
+                        ? kName
+                        : kNone;
+                break;
+            case kName:
+                declaration = punct && first == '(' ? kSlots : kNone;
+                break;
+            case kSlots:
+                if (punct && first == ')') declaration = kNone;
+                break;
+        }
     }
 }

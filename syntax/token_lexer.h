@@ -7,6 +7,8 @@
 //   cover the text without gap or overlap. It never reads past `length`, and
 //   any units at all (unterminated comments and strings, lone surrogates,
 //   control characters) make tokens.
+// - In a declaration's type list ('!' word '(' up to ')', the word no
+//   directive) a quote is PUNCT: the parser reads no string there.
 #pragma once
 
 #include <cstdint>

@@ -257,7 +257,10 @@ std::pair<uint32_t, uint32_t> ReportSpan(const CBLPARSE_SYNTAX_TREE& tree, uint3
     const uint32_t t = tree.TokenAt(pos - 1);
     const CBLPARSE_SYNTAX_TOKEN& token = tree.Tokens()[t];
     if (IsTriviaToken(token.kind)) return {pos, pos};
-    return {token.begin, token.end};
+    // A token over several lines (a quote the parser read as no string, and
+    // the text after it) counts from the line the parser stands on: the line
+    // its report names.
+    return {std::max(token.begin, tree.LineStart(tree.PositionOf(pos).line)), token.end};
 }
 
 }  // namespace

@@ -20,7 +20,8 @@
 //   including files' chain.
 // - Places are resolved when the analysis is finished, once every tree is
 //   whole: a report's place is the token holding the last unit its parser had
-//   read (zero width where the parser stood when that unit is trivia, or at
+//   read, from the line the parser stands on where it began on an earlier
+//   one (zero width where the parser stood when that unit is trivia, or at
 //   the text's end once the parser has read past it).
 #pragma once
 

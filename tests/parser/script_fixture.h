@@ -16,7 +16,8 @@
 // - Every Parse and ParseEntry is also played again observed (unless its
 //   callbacks are foreign or a heap fault is set): the observed parse must
 //   report what the game's did, with the first fatal report as its first
-//   ERROR, and give the same tree when nothing failed.
+//   ERROR, and give the same tree when nothing failed; and the syntax layer's
+//   reading of it must be the game's (tests/common/differential_check.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@
 #include "platform/standins/filesystem/log_control.h"
 #include "platform/standins/memdump/startup_validator.h"
 #include "support/heap.h"
+#include "tests/common/differential_check.h"
 #include "tests/common/observed_agreement.h"
 #include "tests/common/report_lines.h"
 #include "tests/common/temp_dir.h"
@@ -285,11 +287,20 @@ protected:
             observed = observed_agreement::PlayObserved(name.c_str(), options.debug,
                                                         options.varlist, options.callbacks);
         }
+        differential::Verdict syntax;
+        {
+            fs_log::Capture capture;
+            syntax = differential::Check(name.c_str(), options.debug, options.varlist,
+                                         options.callbacks);
+        }
         TestVariables::recording = true;
         if (game.out_of_memory) return;
         EXPECT_EQ(observed_agreement::Disagreement(game, observed), "")
             << "observed parse of " << name << ":\n"
             << observed.reports;
+        if (!syntax.out_of_memory) {
+            EXPECT_EQ(syntax.disagreement, "") << "the syntax layer's reading of " << name;
+        }
     }
 
     void Write(const std::string& name, const std::string& bytes) { folder_.Write(name, bytes); }

@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "parser/observed_parse.h"
-#include "support/heap.h"
 #include "syntax/tree_builder.h"
+#include "tests/common/differential_check.h"
 #include "tests/parser/script_fixture.h"
 #include "tests/syntax/syntax_check.h"
 #include "tests/syntax/syntax_fixture.h"
@@ -112,6 +110,9 @@ TEST_F(Analysis, OnePassGivesEveryReportOnItsToken) {
          "game.ini 3:12-3:19 warning WARNING unknown const name 'loudnes'\n"},
         {"!say(s)\nsay(\"unfinished)\n", "game.ini 2:0-2:0 error expected ending \"\n"},
         {"!p(v3)\np([1 2 3])\n", "game.ini 1:5-1:6 error comma after 1st float missed in vec3\n"},
+        // A quote in a declaration's slot is no string: the report stands on
+        // the parser's line, not where the quote's token began.
+        {"!v(i,f\")\n\n/", "game.ini 2:0-2:1 error unknown keyword \n"},
     };
     for (const Case& c : cases) {
         const CBLPARSE_ANALYSIS a = Analyze(c.script);
@@ -235,67 +236,6 @@ TEST_F(Analysis, AnOverlayIsReadInPlaceOfTheFiles) {
 
 // ---- meaning against the game's tree ----
 
-char* HeapCopy(const std::string& s) {
-    char* copy = static_cast<char*>(heap_alloc(s.size() + 1));
-    std::memcpy(copy, s.c_str(), s.size() + 1);
-    return copy;
-}
-
-wchar16* HeapCopy(const CBLPARSE_TEXT& s) {
-    auto* copy = static_cast<wchar16*>(heap_alloc((s.size() + 1) * sizeof(wchar16)));
-    std::memcpy(copy, s.c_str(), (s.size() + 1) * sizeof(wchar16));
-    return copy;
-}
-
-// A meaning's value as the parameter the parser's reader makes.
-CBLPARSE_PARAM* Param(const CBLPARSE_MEANING_VALUE& v) {
-    const char* name = v.variable.empty() ? nullptr : v.variable.c_str();
-    switch (v.type) {
-        case INT:
-            return new CBLPARSE_INT(name, v.int_value);
-        case FLOAT:
-            return new CBLPARSE_FLOAT(name, v.member, v.floats[0]);
-        case STRING: {
-            auto* s = new CBLPARSE_STRING(name, nullptr);
-            s->value = HeapCopy(v.narrow);
-            s->wvalue = HeapCopy(v.wide);
-            return s;
-        }
-        case VEC3:
-            return new CBLPARSE_VEC3(name, v.floats[0], v.floats[1], v.floats[2]);
-        case VEC4:
-            return new CBLPARSE_VEC4(name, v.floats[0], v.floats[1], v.floats[2], v.floats[3]);
-    }
-    return nullptr;
-}
-
-// The meaning's calls as the keyword tree the game gets.
-std::string MeaningAsTree(const CBLPARSE_MEANING& m) {
-    std::vector<CBLPARSE_KEYWORD*> nodes;
-    std::vector<CBLPARSE_KEYWORD*> last_child(m.calls.size(), nullptr);
-    CBLPARSE_KEYWORD* head = nullptr;
-    CBLPARSE_KEYWORD* last_top = nullptr;
-    for (std::size_t i = 0; i < m.calls.size(); ++i) {
-        const CBLPARSE_MEANING_CALL& call = m.calls[i];
-        auto* node = new CBLPARSE_KEYWORD;
-        std::snprintf(node->name, sizeof node->name, "%s", call.name.c_str());
-        for (const CBLPARSE_MEANING_VALUE& v : call.values) {
-            if (v.present) node->params = AppendParam(node->params, Param(v));
-        }
-        nodes.push_back(node);
-        if (call.parent == kNoSyntaxIndex) {
-            (last_top ? last_top->next : head) = node;
-            last_top = node;
-        } else {
-            (last_child[call.parent] ? last_child[call.parent]->next : nodes[call.parent]->child) =
-                node;
-            last_child[call.parent] = node;
-        }
-    }
-    KeywordPtr tree(head);
-    return RenderTree(head);
-}
-
 TEST_F(Analysis, TheTreesMeanWhatTheGamesTreeHolds) {
     Write("common/keys.ini", "!Window(s, i, i)\n!Scale(f)\n$default_scale(f, 1.25)\n");
     Write("common/window.ini", "Window(title, 1280, 720)\n");
@@ -303,6 +243,8 @@ TEST_F(Analysis, TheTreesMeanWhatTheGamesTreeHolds) {
     Write("low.ini", "Shadows(512)\n");
     const char* const scripts[] = {
         "!n(i, i, i, i)\nn(42, - /* minus */ 7, 4294967297, 2147483648)\n",
+        // A quote in a type list is no string to the parser.
+        "!k(s \"name, n)\nk(\"a\", - 36) k(\"b\", 1)\n",
         "!f(f, f, f, f, f)\nf(2.50, 1., -0, 3, 0.001) f(123456789012345678901234.5, 0.1, 16777217, "
         "7, 7)\n",
         "!say(s)\nsay(\"He said \\\"hi\\\",\\tthen left.\\n\")\nsay(\"C:\\\\G\\q\") "
@@ -341,7 +283,7 @@ TEST_F(Analysis, TheTreesMeanWhatTheGamesTreeHolds) {
                 ParseScriptFileWith("game.ini", false, &vars, TestVariables::All(), nullptr));
             game = RenderTree(tree.get());
         }
-        EXPECT_EQ(MeaningAsTree(MeaningOf(a, options)), game) << script;
+        EXPECT_EQ(differential::MeaningAsTree(MeaningOf(a, options)), game) << script;
     }
 }
 

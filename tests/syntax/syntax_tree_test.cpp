@@ -45,6 +45,15 @@ TEST(SyntaxTokens, EachKindByTheLanguagesCharacterRules) {
         {"\"line\nbreak\"", "STRING:\"line\\nbreak\""},
         {"\"open", "STRING:\"open"},
         {"\"a\\", "STRING:\"a\\"},
+        // In a declaration's type list a quote is no string; after it, and in
+        // an include, it is.
+        {"!k(s \"x)\"y\"",
+         "PUNCT:!|WORD:k|PUNCT:(|WORD:s|BLANK: |PUNCT:\"|WORD:x|PUNCT:)|"
+         "STRING:\"y\""},
+        {"!Include(\"a\")", "PUNCT:!|WORD:Include|PUNCT:(|STRING:\"a\"|PUNCT:)"},
+        {"!INCLUDE_IF_INT(1==1,\"a\")",
+         "PUNCT:!|WORD:INCLUDE_IF_INT|PUNCT:(|NUMBER:1|PUNCT:=|PUNCT:=|NUMBER:1|PUNCT:,|"
+         "STRING:\"a\"|PUNCT:)"},
         {"!$%;{}[]=<>",
          "PUNCT:!|PUNCT:$|PUNCT:%|PUNCT:;|PUNCT:{|PUNCT:}|PUNCT:[|PUNCT:]|PUNCT:=|"
          "PUNCT:<|PUNCT:>"},

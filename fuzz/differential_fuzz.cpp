@@ -1,0 +1,47 @@
+// Fuzzes the syntax layer against the game's parse: what AnalyzeScript and
+// MeaningOf make of a script against what ParseScriptFileWith makes of it
+// (tests/common/differential_check.h).
+//
+// Input: the text of "main.ini", then any number of further files, each
+// introduced by a line "@@@ NAME" (fuzz/fuzz_scripts.h), all in the file
+// system's in-memory set. The first byte's low bit gives variables (the
+// shared fuzz callbacks), its next bit the debug flag.
+//
+// Properties: no crash, leak, hang or out-of-bounds read; where the game
+// parses the script, the meaning's calls are its tree, its constants the
+// game's, no taken ERROR is reported and the taken includes are the files
+// entered; where the game stops, the analysis's reports up to its first taken
+// ERROR are the game's, with the same file, line and message.
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "fuzz/fuzz_scripts.h"
+#include "fuzz/quiet_log.h"
+#include "platform/standins/filesystem/memory_source.h"
+#include "tests/common/differential_check.h"
+
+namespace {
+int g_varlist;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    SilenceLog();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fs_mem::clear();
+    fuzz_scripts::AddScriptFiles(std::string_view(reinterpret_cast<const char*>(data), size));
+    const bool variables = size && (data[0] & 1);
+    const bool debug = size && (data[0] & 2);
+    const differential::Verdict verdict =
+        differential::Check("main.ini", debug, variables ? &g_varlist : nullptr,
+                            variables ? fuzz_scripts::kFuzzCallbacks : CBLPARSE_CALLBACKS{});
+    fs_mem::clear();
+    if (!verdict.disagreement.empty()) {
+        std::fprintf(stderr, "differential: %s", verdict.disagreement.c_str());
+        std::abort();
+    }
+    return 0;
+}
