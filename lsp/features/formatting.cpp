@@ -44,14 +44,6 @@ bool MatchTokens(const CBLPARSE_SYNTAX_TREE& tree, const CBLPARSE_TEXT& laid,
     return p == laid.size();
 }
 
-// The start of `offset`'s line when only blanks stand before it there;
-// npos otherwise.
-std::size_t LineStartIfBlank(const CBLPARSE_TEXT& text, std::size_t offset) {
-    std::size_t p = offset;
-    while (p > 0 && (text[p - 1] == ' ' || text[p - 1] == '\t')) --p;
-    return p == 0 || text[p - 1] == '\n' ? p : CBLPARSE_TEXT::npos;
-}
-
 bool IsStatement(CBLPARSE_NODE kind) {
     return kind != CBLPARSE_NODE::BLOCK && kind != CBLPARSE_NODE::FILE;
 }
@@ -137,14 +129,21 @@ FeatureFormatting FormatRange(const CBLPARSE_SYNTAX_TREE& tree, CBLPARSE_TEXT_RA
     while (ft < lt && IsTriviaToken(tokens[ft].kind)) ++ft;
     while (lt > ft && IsTriviaToken(tokens[lt - 1].kind)) --lt;
     if (ft >= lt) return out;
-    std::size_t begin = tokens[ft].begin, end = tokens[lt - 1].end;
-    std::size_t laid_begin = at[ft].first, laid_end = at[lt - 1].second;
-    const std::size_t line_begin = LineStartIfBlank(tree.Text(), begin);
-    const std::size_t laid_line_begin = LineStartIfBlank(laid.text, laid_begin);
-    if (line_begin != CBLPARSE_TEXT::npos && laid_line_begin != CBLPARSE_TEXT::npos) {
-        begin = line_begin;
-        laid_begin = laid_line_begin;
+    // From the end of the token before them that the layout keeps: the
+    // trivia before the first statement is laid out too.
+    uint32_t before = ft;
+    while (before > 0 && (tokens[before - 1].kind == CBLPARSE_TOKEN::BLANK ||
+                          tokens[before - 1].kind == CBLPARSE_TOKEN::LINE_BREAK)) {
+        --before;
     }
+    std::size_t begin = before > 0 ? tokens[before - 1].end : 0;
+    std::size_t laid_begin = before > 0 ? at[before - 1].second : 0;
+    if (before > 0 && tokens[before - 1].kind == CBLPARSE_TOKEN::LINE_COMMENT) {
+        // It loses its blanks at the end, as in the layout.
+        laid_begin = at[before - 1].second;
+        begin = tokens[before - 1].begin + (at[before - 1].second - at[before - 1].first);
+    }
+    const std::size_t end = tokens[lt - 1].end, laid_end = at[lt - 1].second;
     if (tree.Text().compare(begin, end - begin, laid.text, laid_begin, laid_end - laid_begin) ==
         0) {
         return out;

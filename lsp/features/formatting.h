@@ -6,10 +6,10 @@
 //   laid out already. A text the formatter refuses gets no edit and the
 //   formatter's reason.
 // - A range lays out the statements it touches: those of the innermost block
-//   that holds the whole range (the top level otherwise), from the first
-//   one's first token to the last one's last, plus the blanks before the
-//   first when it begins its line. What lies between them takes the whole
-//   layout's trivia, the rest of the text keeps its own; the edit is sound
+//   that holds the whole range (the top level otherwise), from the end of
+//   the code or comment before the first one to the last one's last token.
+//   What lies between takes the whole layout's trivia, the rest of the text
+//   keeps its own; the edit is sound
 //   because the layout changes only trivia and keeps every token in order.
 //   A range that touches no statement gets no edit. When the layout's tokens
 //   cannot be matched with the text's (they always should), the range is

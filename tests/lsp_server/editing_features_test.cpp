@@ -151,6 +151,10 @@ TEST(Formatting, ARangeLaysOutTheStatementsItTouches) {
          {{0, 0}, {0, 12}},
          "!a(i)\n!b(i)\na(  1 )\nb(2) {  a(3)\n        b( 4 )    a(5)\n  }\n\na( 6)   // note   "
          "\n"},
+        {"a statement that shares a line takes its own",
+         {{3, 18}, {3, 19}},
+         "!a(i)  !b(i)\na(  1 )\nb(2) {  a(3)\n        b( 4 )\n    a(5)\n  }\n\na( 6)   // note   "
+         "\n"},
         {"an empty line touches nothing", {{5, 0}, {5, 0}}, text},
     };
     const Scripts s(Files{{"game.ini", text}});
