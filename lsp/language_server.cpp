@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "lsp/features/code_actions.h"
 #include "lsp/features/completion.h"
 #include "lsp/features/document_diagnostics.h"
 #include "lsp/features/document_ranges.h"
@@ -220,6 +221,11 @@ JsonValue Capabilities(JsonAllocator& a) {
     caps.AddMember("documentLinkProvider", links, a);
     caps.AddMember("inlayHintProvider", true, a);
     caps.AddMember("workspaceSymbolProvider", true, a);
+    JsonValue actions(kObjectType);
+    JsonValue kinds(kArrayType);
+    kinds.PushBack("quickfix", a);
+    actions.AddMember("codeActionKinds", kinds, a);
+    caps.AddMember("codeActionProvider", actions, a);
     return caps;
 }
 
@@ -794,6 +800,38 @@ void LanguageServer::RegisterEditing() {
                 v.AddMember("paddingRight", true, a);
                 list.PushBack(v, a);
             }
+        }
+        return Outcome::Result(std::move(list));
+    });
+    rpc_.On("textDocument/codeAction", [this, doc](const JsonValue& params, JsonAllocator& a) {
+        ParamReader p;
+        const Doc d = doc(params, p);
+        const CBLPARSE_TEXT_RANGE range = ReadRange(p, params);
+        if (!p.ok()) return Outcome::BadParams(p.why());
+        JsonValue list(kArrayType);
+        const JsonValue& only = Member(Member(params, "context"), "only");
+        bool wanted = !only.IsArray();
+        if (only.IsArray()) {
+            for (const JsonValue& kind : only.GetArray()) {
+                wanted = wanted || (kind.IsString() &&
+                                    (StringOf(kind) == "quickfix" || StringOf(kind).empty()));
+            }
+        }
+        if (!d.model || !wanted) return Outcome::Result(std::move(list));
+        for (const FeatureCodeAction& action : QuickFixesAt(*d.model, d.file, range)) {
+            JsonValue edits(kArrayType);
+            for (const FeatureEdit& e : action.edits)
+                edits.PushBack(EditJson(e.range, e.text, a), a);
+            JsonValue changes(kObjectType);
+            changes.AddMember(JsonString(d.uri, a), edits, a);
+            JsonValue edit(kObjectType);
+            edit.AddMember("changes", changes, a);
+            JsonValue v(kObjectType);
+            v.AddMember("title", JsonString(action.title, a), a);
+            v.AddMember("kind", "quickfix", a);
+            if (action.preferred) v.AddMember("isPreferred", true, a);
+            v.AddMember("edit", edit, a);
+            list.PushBack(v, a);
         }
         return Outcome::Result(std::move(list));
     });

@@ -1,7 +1,7 @@
 // The editing features over real analyses of small game trees on disk:
 // formatting whole and by range, references and rename across the files the
 // entries reach, semantic tokens, folds, include links, inlay hints and the
-// workspace's symbols.
+// workspace's symbols, quick fixes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "cblparse/format.h"
+#include "lsp/features/code_actions.h"
 #include "lsp/features/document_ranges.h"
 #include "lsp/features/formatting.h"
 #include "lsp/features/references.h"
@@ -467,6 +468,79 @@ TEST(WorkspaceSymbols, EveryDefinitionOnceByQuery) {
     EXPECT_EQ(names("").size(), 6u);
     EXPECT_EQ(names("", 2).size(), 2u);
     EXPECT_TRUE(names("zz").empty());
+}
+
+TEST(QuickFixes, NameDistanceCountsEditsWithoutCase) {
+    const struct {
+        const char* a;
+        const char* b;
+        std::size_t distance;
+    } cases[] = {
+        {"Windw", "window", 1}, {"Wnidow", "window", 1},  {"WINDOW", "window", 0},
+        {"", "abc", 3},         {"kitten", "sitting", 3}, {"ab", "ba", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NameDistance(c.a, c.b), c.distance) << c.a << " " << c.b;
+}
+
+TEST(QuickFixes, NearestNamesAndADeclarationFromTheValues) {
+    const std::string text =
+        "!Window(s title, i width)\n"                       // 0
+        "!Wind(i)\n"                                        // 1
+        "$wide(i, 1280)\n"                                  // 2
+        "$wider(i, 2000)\n"                                 // 3
+        "Window(\"a\", wid)\n"                              // 4
+        "group(-1, 2.5, \"x\", [1, 2, 3], wide, %v.x) {\n"  // 5
+        "    Window(\"in\", 1)\n"                           // 6
+        "}\n"                                               // 7
+        "zzz(nothing)\n"
+        "Windw(1)\n";  // 8
+    const Scripts s(Files{{"game.ini", text}});
+    uint32_t file = 0;
+    const ScriptModel& model = s.Model("game.ini", &file);
+    auto fixes = [&](CBLPARSE_TEXT_RANGE range) {
+        std::vector<std::string> out;
+        for (const FeatureCodeAction& a : QuickFixesAt(model, file, range)) {
+            EXPECT_EQ(a.edits.size(), 1u);
+            std::string shown = a.title + (a.preferred ? " (preferred)" : "");
+            for (const FeatureEdit& e : a.edits) {
+                shown += " @" + std::to_string(e.range.begin.line) + ":" +
+                         std::to_string(e.range.begin.column) + "-" +
+                         std::to_string(e.range.end.line) + ":" +
+                         std::to_string(e.range.end.column) + " " + e.text;
+            }
+            out.push_back(shown);
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        CBLPARSE_TEXT_RANGE range;
+        std::vector<std::string> fixes;
+    };
+    const Case cases[] = {
+        {"a misspelt constant",
+         {{4, 0}, {4, 20}},
+         {"Change to `wide` (preferred) @4:12-4:15 wide"}},
+        {"a misspelt keyword",
+         {{9, 0}, {9, 0}},
+         {"Change to `Wind` @9:0-9:5 Wind", "Change to `Window` @9:0-9:5 Window",
+          "Declare `!Windw(i)` @1:8-1:8 \n!Windw(i)"}},
+        {"an undeclared keyword",
+         {{5, 1}, {5, 1}},
+         {"Declare `!group(i, f, s, v3, i, f)` @1:8-1:8 \n!group(i, f, s, v3, i, f)"}},
+        {"a value that cannot be typed", {{8, 0}, {8, 1}}, {}},
+        {"names that are known", {{6, 4}, {6, 20}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fixes(c.range), c.fixes);
+    }
+    // No declaration in the document: the new one goes before the call's line.
+    const Scripts alone(Files{{"game.ini", "  paint(1)\n"}});
+    const ScriptModel& m2 = alone.Model("game.ini", &file);
+    const auto actions = QuickFixesAt(m2, file, {{0, 3}, {0, 3}});
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(Applied("  paint(1)\n", actions[0].edits), "  !paint(i)\n  paint(1)\n");
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ TEST(EditingHandlers, InitializeOffersEveryFeature) {
     }
     EXPECT_TRUE(caps["renameProvider"]["prepareProvider"].IsTrue());
     EXPECT_TRUE(caps["documentLinkProvider"].IsObject());
+    EXPECT_EQ(Json(caps["codeActionProvider"]), R"({"codeActionKinds":["quickfix"]})");
     const rapidjson::Value& semantic = caps["semanticTokensProvider"];
     EXPECT_EQ(Json(semantic["legend"]),
               R"({"tokenTypes":["function","type","parameter","variable","string","number",)"
@@ -148,6 +149,28 @@ TEST(EditingHandlers, ReferencesHighlightsAndTheRest) {
     EXPECT_EQ(d["result"][1]["kind"].GetInt(), 14);
     d = h.Request("workspace/symbol", "{}");
     EXPECT_EQ(d["error"]["code"].GetInt(), -32602);
+}
+
+TEST(EditingHandlers, QuickFixesAsCodeActions) {
+    Harness h;
+    h.Initialize();
+    h.Open("game.ini", "!Window(s)\nWindw(\"a\")\n");
+    const std::string params = Doc(h, "game.ini") + R"(,"range":)" + Range(1, 0, 1, 0);
+    rapidjson::Document d =
+        h.Request("textDocument/codeAction", params + R"(,"context":{"diagnostics":[]}})");
+    ASSERT_TRUE(d["result"].IsArray());
+    ASSERT_EQ(d["result"].Size(), 2u);
+    EXPECT_EQ(Json(d["result"][0]),
+              R"({"title":"Change to `Window`","kind":"quickfix","isPreferred":true,"edit":)"
+              R"({"changes":{)" +
+                  Quote(h.Uri("game.ini")) +
+                  R"(:[{"range":{"start":{"line":1,"character":0},"end":{"line":1,)"
+                  R"("character":5}},"newText":"Window"}]}}})");
+    EXPECT_EQ(std::string(d["result"][1]["title"].GetString()), "Declare `!Windw(s)`");
+    // Only other kinds asked for: none of these.
+    d = h.Request("textDocument/codeAction",
+                  params + R"(,"context":{"diagnostics":[],"only":["refactor"]}})");
+    EXPECT_EQ(Json(d["result"]), "[]");
 }
 
 }  // namespace
