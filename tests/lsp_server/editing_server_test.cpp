@@ -173,5 +173,38 @@ TEST(EditingHandlers, QuickFixesAsCodeActions) {
     EXPECT_EQ(Json(d["result"]), "[]");
 }
 
+TEST(EditingHandlers, MalformedParamsAreRefusedAndPositionsClamped) {
+    Harness h;
+    h.Initialize();
+    h.Open("game.ini", "!a(i)\na(1)\n");
+    const std::string doc = Doc(h, "game.ini");
+    const struct {
+        const char* method;
+        std::string params;
+    } bad[] = {
+        {"textDocument/formatting", "{}"},
+        {"textDocument/rangeFormatting", doc + "}"},
+        {"textDocument/rename", doc + R"(,"position":)" + Pos(1, 0) + "}"},
+        {"textDocument/prepareRename", doc + R"(,"position":{"line":-1}})"},
+        {"textDocument/references", R"({"position":)" + Pos(1, 0) + "}"},
+        {"textDocument/semanticTokens/range", doc + R"(,"range":7})"},
+        {"textDocument/inlayHint", doc + "}"},
+        {"textDocument/codeAction", doc + "}"},
+        {"textDocument/foldingRange", R"({"textDocument":3})"},
+        {"workspace/symbol", R"({"query":5})"},
+    };
+    for (const auto& b : bad) {
+        const rapidjson::Document d = h.Request(b.method, b.params);
+        ASSERT_TRUE(d.HasMember("error")) << b.method;
+        EXPECT_EQ(d["error"]["code"].GetInt(), -32602) << b.method;
+    }
+    // Far past the text: clamped, nothing there.
+    rapidjson::Document d = h.At("textDocument/documentHighlight", "game.ini", 900, 900);
+    EXPECT_EQ(Json(d["result"]), "[]");
+    d = h.Request("textDocument/semanticTokens/range",
+                  doc + R"(,"range":)" + Range(900, 0, 0, 0) + "}");
+    EXPECT_EQ(Json(d["result"]), R"({"data":[0,1,1,0,1,0,2,1,1,0,1,0,1,0,0,0,2,1,5,0]})");
+}
+
 }  // namespace
 }  // namespace lsp_test
