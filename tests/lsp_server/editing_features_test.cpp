@@ -173,6 +173,14 @@ TEST(Formatting, ARangeLaysOutTheStatementsItTouches) {
               "!a(i)\n!b(i)\na(1)\nb(2) {\n    a(3)\n    b(4)\n    a(5)\n}\n\na(6)   // note   \n");
 }
 
+TEST(Formatting, ARangeKeepsTheTextsLineBreaks) {
+    const std::string text = "!a(i)\r\na(1)   a( 2 )\r\n";
+    const Scripts s(Files{{"game.ini", text}});
+    const FeatureFormatting f = FormatRange(s.Tree("game.ini"), {{1, 9}, {1, 10}});
+    ASSERT_TRUE(f.ok) << f.why;
+    EXPECT_EQ(Applied(text, f.edits), "!a(i)\r\na(1)\r\na(2)\r\n");
+}
+
 TEST(Formatting, ARangeOfATextTheFormatterRefusesGetsNoEdit) {
     const Scripts s(Files{{"game.ini", "!a(i)\na(1)\na((2)\n"}});
     const FeatureFormatting f = FormatRange(s.Tree("game.ini"), {{1, 0}, {1, 4}});
