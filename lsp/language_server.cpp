@@ -8,10 +8,16 @@
 #include <cstring>
 #include <filesystem>
 
+#include "lsp/features/code_actions.h"
 #include "lsp/features/completion.h"
 #include "lsp/features/document_diagnostics.h"
+#include "lsp/features/document_ranges.h"
+#include "lsp/features/formatting.h"
 #include "lsp/features/navigation.h"
 #include "lsp/features/outline.h"
+#include "lsp/features/references.h"
+#include "lsp/features/semantic_tokens.h"
+#include "lsp/features/workspace_symbols.h"
 #include "lsp/workspace/file_uri.h"
 
 const char kServerVersion[] = "1.0.0";
@@ -199,6 +205,37 @@ JsonValue Capabilities(JsonAllocator& a) {
     signature.AddMember("triggerCharacters", sig_triggers, a);
     caps.AddMember("signatureHelpProvider", signature, a);
     caps.AddMember("documentSymbolProvider", true, a);
+    caps.AddMember("documentFormattingProvider", true, a);
+    caps.AddMember("documentRangeFormattingProvider", true, a);
+    JsonValue rename(kObjectType);
+    rename.AddMember("prepareProvider", true, a);
+    caps.AddMember("renameProvider", rename, a);
+    caps.AddMember("referencesProvider", true, a);
+    caps.AddMember("documentHighlightProvider", true, a);
+    JsonValue types(kArrayType), modifiers(kArrayType);
+    for (const char* t : kSemanticTokenTypes) types.PushBack(JsonValue(rapidjson::StringRef(t)), a);
+    for (const char* m : kSemanticTokenModifiers) {
+        modifiers.PushBack(JsonValue(rapidjson::StringRef(m)), a);
+    }
+    JsonValue legend(kObjectType);
+    legend.AddMember("tokenTypes", types, a);
+    legend.AddMember("tokenModifiers", modifiers, a);
+    JsonValue semantic(kObjectType);
+    semantic.AddMember("legend", legend, a);
+    semantic.AddMember("full", true, a);
+    semantic.AddMember("range", true, a);
+    caps.AddMember("semanticTokensProvider", semantic, a);
+    caps.AddMember("foldingRangeProvider", true, a);
+    JsonValue links(kObjectType);
+    links.AddMember("resolveProvider", false, a);
+    caps.AddMember("documentLinkProvider", links, a);
+    caps.AddMember("inlayHintProvider", true, a);
+    caps.AddMember("workspaceSymbolProvider", true, a);
+    JsonValue actions(kObjectType);
+    JsonValue kinds(kArrayType);
+    kinds.PushBack("quickfix", a);
+    actions.AddMember("codeActionKinds", kinds, a);
+    caps.AddMember("codeActionProvider", actions, a);
     return caps;
 }
 
@@ -290,10 +327,19 @@ LanguageServer::LanguageServer(Dispatcher::Output output, Dispatcher::Log log)
 
 const ScriptModel* LanguageServer::ModelOf(const std::string& uri, uint32_t* file) {
     const ScriptAnalysis* analysis = ws_.AnalysisOf(uri, file);
-    if (!analysis) return nullptr;
-    auto& model = models_[analysis];
-    if (!model) model = std::make_unique<ScriptModel>(*analysis);
+    return analysis ? ModelFor(*analysis) : nullptr;
+}
+
+const ScriptModel* LanguageServer::ModelFor(const ScriptAnalysis& analysis) {
+    auto& model = models_[&analysis];
+    if (!model) model = std::make_unique<ScriptModel>(analysis);
     return model.get();
+}
+
+std::vector<const ScriptModel*> LanguageServer::AllModels() {
+    std::vector<const ScriptModel*> out;
+    for (const ScriptAnalysis* a : ws_.Analyses()) out.push_back(ModelFor(*a));
+    return out;
 }
 
 void LanguageServer::Refresh(const std::vector<std::string>& changed, const std::string& always,
@@ -577,6 +623,298 @@ void LanguageServer::Register() {
         const ScriptAnalysis* analysis = ws_.AnalysisOf(uri, &file);
         if (!analysis) return Outcome();
         return Outcome::Result(OutlineJson(OutlineOf(analysis->result.files[file].tree), a));
+    });
+    RegisterEditing();
+}
+
+namespace {
+
+// The protocol's code for a request that was understood but cannot be done.
+constexpr int kRequestFailed = -32803;
+
+JsonValue EditJson(const CBLPARSE_TEXT_RANGE& range, const std::string& text, JsonAllocator& a) {
+    JsonValue v(kObjectType);
+    v.AddMember("range", RangeJson(range, a), a);
+    v.AddMember("newText", JsonString(text, a), a);
+    return v;
+}
+
+JsonValue LocationJson(const std::string& uri, const CBLPARSE_TEXT_RANGE& range, JsonAllocator& a) {
+    JsonValue v(kObjectType);
+    v.AddMember("uri", JsonString(uri, a), a);
+    v.AddMember("range", RangeJson(range, a), a);
+    return v;
+}
+
+// The protocol's relative encoding: each token's line and start from the one before.
+JsonValue SemanticJson(const std::vector<FeatureSemanticToken>& tokens, JsonAllocator& a) {
+    JsonValue data(kArrayType);
+    uint32_t line = 0, column = 0;
+    for (const FeatureSemanticToken& t : tokens) {
+        data.PushBack(t.line - line, a);
+        data.PushBack(t.line == line ? t.column - column : t.column, a);
+        data.PushBack(t.length, a);
+        data.PushBack(uint32_t(t.type), a);
+        data.PushBack(t.modifiers, a);
+        line = t.line;
+        column = t.column;
+    }
+    JsonValue v(kObjectType);
+    v.AddMember("data", data, a);
+    return v;
+}
+
+CBLPARSE_TEXT_RANGE ReadRange(ParamReader& p, const JsonValue& params) {
+    const JsonValue& range = p.Object(params, "range");
+    return {ReadPosition(p, range, "start"), ReadPosition(p, range, "end")};
+}
+
+constexpr std::size_t kMaxWorkspaceSymbols = 1000;
+
+}  // namespace
+
+void LanguageServer::RegisterEditing() {
+    // The document's URI (and its tree), the feature's params read by `more`.
+    struct Doc {
+        std::string uri;
+        uint32_t file = 0;
+        const ScriptModel* model = nullptr;
+        const CBLPARSE_SYNTAX_TREE* tree = nullptr;
+    };
+    auto doc = [this](const JsonValue& params, ParamReader& p) {
+        Doc d;
+        d.uri = std::string(p.String(p.Object(params, "textDocument"), "uri"));
+        if (!p.ok()) return d;
+        d.model = ModelOf(d.uri, &d.file);
+        if (d.model) d.tree = &d.model->analysis().result.files[d.file].tree;
+        return d;
+    };
+    auto formatted = [this](const Doc& d, const FeatureFormatting& f, JsonAllocator& a) {
+        JsonValue edits(kArrayType);
+        if (!f.ok) {
+            rpc_.Tell("not formatted: '" + Echo(d.uri) + "': " + f.why);
+            return Outcome::Result(std::move(edits));
+        }
+        for (const FeatureEdit& e : f.edits) edits.PushBack(EditJson(e.range, e.text, a), a);
+        return Outcome::Result(std::move(edits));
+    };
+    rpc_.On("textDocument/formatting", [doc, formatted](const JsonValue& params, JsonAllocator& a) {
+        ParamReader p;
+        const Doc d = doc(params, p);
+        if (!p.ok()) return Outcome::BadParams(p.why());
+        if (!d.tree) return Outcome::Result(JsonValue(kArrayType));
+        return formatted(d, FormatDocument(*d.tree), a);
+    });
+    rpc_.On("textDocument/rangeFormatting",
+            [doc, formatted](const JsonValue& params, JsonAllocator& a) {
+                ParamReader p;
+                const Doc d = doc(params, p);
+                const CBLPARSE_TEXT_RANGE range = ReadRange(p, params);
+                if (!p.ok()) return Outcome::BadParams(p.why());
+                if (!d.tree) return Outcome::Result(JsonValue(kArrayType));
+                return formatted(d, FormatRange(*d.tree, range), a);
+            });
+
+    // The declaration or constant at the request's position.
+    auto target = [doc](const JsonValue& params, ParamReader& p, Doc* d, std::string* why) {
+        *d = doc(params, p);
+        const CBLPARSE_TEXT_POSITION at = ReadPosition(p, params, "position");
+        std::optional<NameTarget> t;
+        if (p.ok() && d->model) t = NameTargetAt(*d->model, d->file, at, why);
+        return t;
+    };
+    rpc_.On("textDocument/prepareRename", [target](const JsonValue& params, JsonAllocator& a) {
+        ParamReader p;
+        Doc d;
+        std::string why;
+        const auto t = target(params, p, &d, &why);
+        if (!p.ok()) return Outcome::BadParams(p.why());
+        if (!t) return why.empty() ? Outcome() : Outcome::Error(kRequestFailed, why);
+        JsonValue v(kObjectType);
+        v.AddMember("range", RangeJson(t->range, a), a);
+        v.AddMember("placeholder", JsonString(t->name, a), a);
+        return Outcome::Result(std::move(v));
+    });
+    rpc_.On("textDocument/rename", [this, target](const JsonValue& params, JsonAllocator& a) {
+        ParamReader p;
+        Doc d;
+        std::string why;
+        const auto t = target(params, p, &d, &why);
+        const std::string name(p.String(params, "newName"));
+        if (!p.ok()) return Outcome::BadParams(p.why());
+        if (!t) return Outcome::Error(kRequestFailed, why.empty() ? "nothing to rename here" : why);
+        std::vector<FeatureEdit> edits;
+        if (!RenameEdits(AllModels(), *t, name, &edits, &why)) {
+            return Outcome::Error(kRequestFailed, why);
+        }
+        std::map<std::string, std::vector<const FeatureEdit*>> by_uri;
+        for (const FeatureEdit& e : edits) {
+            const std::string uri = ws_.UriOfKey(e.key);
+            if (uri.empty()) {
+                return Outcome::Error(kRequestFailed,
+                                      "cannot rename: `" + e.key + "` names no file to edit");
+            }
+            by_uri[uri].push_back(&e);
+        }
+        JsonValue changes(kObjectType);
+        for (const auto& [uri, list] : by_uri) {
+            JsonValue v(kArrayType);
+            for (const FeatureEdit* e : list) v.PushBack(EditJson(e->range, e->text, a), a);
+            changes.AddMember(JsonString(uri, a), v, a);
+        }
+        JsonValue result(kObjectType);
+        result.AddMember("changes", changes, a);
+        return Outcome::Result(std::move(result));
+    });
+    rpc_.On("textDocument/references", [this, target](const JsonValue& params, JsonAllocator& a) {
+        ParamReader p;
+        Doc d;
+        std::string why;
+        const auto t = target(params, p, &d, &why);
+        if (!p.ok()) return Outcome::BadParams(p.why());
+        JsonValue list(kArrayType);
+        if (!t) return Outcome::Result(std::move(list));
+        const bool with_definition =
+            Member(Member(params, "context"), "includeDeclaration").IsTrue();
+        for (const FeatureReference& r : ReferencesOf(AllModels(), *t)) {
+            const std::string uri = ws_.UriOfKey(r.place.key);
+            if (uri.empty() || (r.definition && !with_definition)) continue;
+            list.PushBack(LocationJson(uri, r.place.range, a), a);
+        }
+        return Outcome::Result(std::move(list));
+    });
+    rpc_.On("textDocument/documentHighlight", [target](const JsonValue& params, JsonAllocator& a) {
+        ParamReader p;
+        Doc d;
+        std::string why;
+        const auto t = target(params, p, &d, &why);
+        if (!p.ok()) return Outcome::BadParams(p.why());
+        JsonValue list(kArrayType);
+        if (!t) return Outcome::Result(std::move(list));
+        const std::string& key = d.model->analysis().file_keys[d.file];
+        for (const FeatureReference& r : ReferencesOf({d.model}, *t)) {
+            if (r.place.key != key) continue;
+            JsonValue v(kObjectType);
+            v.AddMember("range", RangeJson(r.place.range, a), a);
+            v.AddMember("kind", r.definition ? 3 : 2, a);  // write, read
+            list.PushBack(v, a);
+        }
+        return Outcome::Result(std::move(list));
+    });
+
+    rpc_.On("textDocument/semanticTokens/full", [doc](const JsonValue& params, JsonAllocator& a) {
+        ParamReader p;
+        const Doc d = doc(params, p);
+        if (!p.ok()) return Outcome::BadParams(p.why());
+        return Outcome::Result(SemanticJson(
+            d.tree ? SemanticTokensOf(*d.tree) : std::vector<FeatureSemanticToken>(), a));
+    });
+    rpc_.On("textDocument/semanticTokens/range", [doc](const JsonValue& params, JsonAllocator& a) {
+        ParamReader p;
+        const Doc d = doc(params, p);
+        const CBLPARSE_TEXT_RANGE range = ReadRange(p, params);
+        if (!p.ok()) return Outcome::BadParams(p.why());
+        return Outcome::Result(SemanticJson(
+            d.tree ? SemanticTokensOf(*d.tree, range) : std::vector<FeatureSemanticToken>(), a));
+    });
+    rpc_.On("textDocument/foldingRange", [doc](const JsonValue& params, JsonAllocator& a) {
+        ParamReader p;
+        const Doc d = doc(params, p);
+        if (!p.ok()) return Outcome::BadParams(p.why());
+        JsonValue list(kArrayType);
+        if (d.tree) {
+            for (const FeatureFold& f : FoldsOf(*d.tree)) {
+                JsonValue v(kObjectType);
+                v.AddMember("startLine", f.start_line, a);
+                v.AddMember("endLine", f.end_line, a);
+                if (f.comment) v.AddMember("kind", "comment", a);
+                list.PushBack(v, a);
+            }
+        }
+        return Outcome::Result(std::move(list));
+    });
+    rpc_.On("textDocument/documentLink", [this, doc](const JsonValue& params, JsonAllocator& a) {
+        ParamReader p;
+        const Doc d = doc(params, p);
+        if (!p.ok()) return Outcome::BadParams(p.why());
+        JsonValue list(kArrayType);
+        if (d.model) {
+            for (const FeaturePlace& link : IncludeLinksOf(*d.model, d.file)) {
+                const std::string uri = ws_.UriOfKey(link.key);
+                if (uri.empty()) continue;
+                JsonValue v(kObjectType);
+                v.AddMember("range", RangeJson(link.range, a), a);
+                v.AddMember("target", JsonString(uri, a), a);
+                list.PushBack(v, a);
+            }
+        }
+        return Outcome::Result(std::move(list));
+    });
+    rpc_.On("textDocument/inlayHint", [doc](const JsonValue& params, JsonAllocator& a) {
+        ParamReader p;
+        const Doc d = doc(params, p);
+        const CBLPARSE_TEXT_RANGE range = ReadRange(p, params);
+        if (!p.ok()) return Outcome::BadParams(p.why());
+        JsonValue list(kArrayType);
+        if (d.model) {
+            for (const FeatureInlayHint& h : InlayHintsOf(*d.model, d.file, range)) {
+                JsonValue v(kObjectType);
+                v.AddMember("position", PositionJson(h.position, a), a);
+                v.AddMember("label", JsonString(h.label, a), a);
+                v.AddMember("kind", 2, a);  // a parameter's name
+                v.AddMember("paddingRight", true, a);
+                list.PushBack(v, a);
+            }
+        }
+        return Outcome::Result(std::move(list));
+    });
+    rpc_.On("textDocument/codeAction", [this, doc](const JsonValue& params, JsonAllocator& a) {
+        ParamReader p;
+        const Doc d = doc(params, p);
+        const CBLPARSE_TEXT_RANGE range = ReadRange(p, params);
+        if (!p.ok()) return Outcome::BadParams(p.why());
+        JsonValue list(kArrayType);
+        const JsonValue& only = Member(Member(params, "context"), "only");
+        bool wanted = !only.IsArray();
+        if (only.IsArray()) {
+            for (const JsonValue& kind : only.GetArray()) {
+                wanted = wanted || (kind.IsString() &&
+                                    (StringOf(kind) == "quickfix" || StringOf(kind).empty()));
+            }
+        }
+        if (!d.model || !wanted) return Outcome::Result(std::move(list));
+        for (const FeatureCodeAction& action : QuickFixesAt(*d.model, d.file, range)) {
+            JsonValue edits(kArrayType);
+            for (const FeatureEdit& e : action.edits)
+                edits.PushBack(EditJson(e.range, e.text, a), a);
+            JsonValue changes(kObjectType);
+            changes.AddMember(JsonString(d.uri, a), edits, a);
+            JsonValue edit(kObjectType);
+            edit.AddMember("changes", changes, a);
+            JsonValue v(kObjectType);
+            v.AddMember("title", JsonString(action.title, a), a);
+            v.AddMember("kind", "quickfix", a);
+            if (action.preferred) v.AddMember("isPreferred", true, a);
+            v.AddMember("edit", edit, a);
+            list.PushBack(v, a);
+        }
+        return Outcome::Result(std::move(list));
+    });
+    rpc_.On("workspace/symbol", [this](const JsonValue& params, JsonAllocator& a) {
+        const JsonValue& query = Member(params, "query");
+        if (!query.IsString()) return Outcome::BadParams("workspace/symbol needs a string 'query'");
+        JsonValue list(kArrayType);
+        for (const FeatureWorkspaceSymbol& s :
+             WorkspaceSymbols(ws_.Analyses(), std::string(StringOf(query)), kMaxWorkspaceSymbols)) {
+            const std::string uri = ws_.UriOfKey(s.place.key);
+            if (uri.empty()) continue;
+            JsonValue v(kObjectType);
+            v.AddMember("name", JsonString(s.name, a), a);
+            v.AddMember("kind", int(s.kind), a);
+            v.AddMember("location", LocationJson(uri, s.place.range, a), a);
+            list.PushBack(v, a);
+        }
+        return Outcome::Result(std::move(list));
     });
 }
 

@@ -41,6 +41,10 @@ private:
     void Refresh(const std::vector<std::string>& changed, const std::string& always,
                  bool all = false);
     const ScriptModel* ModelOf(const std::string& uri, uint32_t* file);
+    const ScriptModel* ModelFor(const ScriptAnalysis& analysis);
+    // A model of every analysis the workspace keeps.
+    std::vector<const ScriptModel*> AllModels();
+    void RegisterEditing();
 
     Dispatcher rpc_;
     Workspace ws_;

@@ -61,3 +61,10 @@ struct FeatureSymbol {
     CBLPARSE_TEXT_RANGE selection;
     std::vector<FeatureSymbol> children;
 };
+
+// One replacement in a file: `range` of its text becomes `text` (UTF-8).
+struct FeatureEdit {
+    std::string key;
+    CBLPARSE_TEXT_RANGE range;
+    std::string text;
+};

@@ -384,3 +384,11 @@ std::vector<std::string> Workspace::KnownKeys() const {
     }
     return {keys.begin(), keys.end()};
 }
+
+std::vector<const ScriptAnalysis*> Workspace::Analyses() const {
+    std::vector<const ScriptAnalysis*> out;
+    for (const auto& [root, analysis] : analyses_) {
+        if (analysis) out.push_back(analysis.get());
+    }
+    return out;
+}

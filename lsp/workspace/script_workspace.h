@@ -82,6 +82,9 @@ public:
     // file there (the first one), or null when it has none.
     const ScriptAnalysis* AnalysisOf(const std::string& uri, uint32_t* file) const;
 
+    // Every analysis kept, by root key.
+    std::vector<const ScriptAnalysis*> Analyses() const;
+
     // Every key with a text: open documents and the disk files read.
     std::vector<std::string> KnownKeys() const;
 
