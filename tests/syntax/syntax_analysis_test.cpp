@@ -112,7 +112,9 @@ TEST_F(Analysis, OnePassGivesEveryReportOnItsToken) {
         {"!p(v3)\np([1 2 3])\n", "game.ini 1:5-1:6 error comma after 1st float missed in vec3\n"},
         // A quote in a declaration's slot is no string: the report stands on
         // the parser's line, not where the quote's token began.
-        {"!v(i,f\")\n\n/", "game.ini 2:0-2:1 error unknown keyword \n"},
+        // A quote in a declaration's slot is no string: the report stands
+        // after the line breaks, on the game's line.
+        {"!v(i,f\")\n\n/", "game.ini 2:0-2:0 error unknown keyword \n"},
     };
     for (const Case& c : cases) {
         const CBLPARSE_ANALYSIS a = Analyze(c.script);

@@ -63,10 +63,10 @@ TEST(SyntaxObserver, AReportIsAboutTheTokenOfTheLastUnitRead) {
         {"say(\"x", 8, "0:6-0:6"},
         {"say(\"x", 7, "0:6-0:6"},
         {"a(\n", 3, "1:0-1:0"},
-        // A token over lines: from the line the parser stands on (a quote in
-        // a declaration's slot is no string to the parser).
-        {"!v(i,f\")\n\n/", 11, "2:0-2:1"},
-        {"!v(i,f\")\n\n/", 10, "2:0-2:1"},
+        // A token over lines (a string never closed): from the line the
+        // parser stands on.
+        {"say(\"x\n\ny", 9, "2:0-2:1"},
+        {"say(\"x\n\ny", 8, "2:0-2:1"},
         // Within a surrogate pair's word: columns count UTF-16 units.
         {"\"\xF0\x9F\x98\x80\" x", 6, "0:5-0:6"},
     };
