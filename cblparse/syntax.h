@@ -263,6 +263,11 @@ bool IsScriptNameChar(int c);
 // A whole name as the parser reads one: 1 to kIdentifierSize - 1 name
 // characters.
 bool IsScriptName(std::string_view name);
+// A type's name as scripts and messages spell it ("int", "float", "string",
+// "vec3", "vec4") and the shortest letters that name it in a declaration
+// ("i", "f", "s", "v3", "v4"); null for a value that is no type.
+const char* ScriptTypeName(CBLPARSE_TYPE type);
+const char* ScriptTypeLetters(CBLPARSE_TYPE type);
 
 // ---- The meaning of an analysis ----
 //

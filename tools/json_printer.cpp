@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "cblparse/syntax.h"
 #include "support/code_page.h"
 #include "support/unicode.h"
 #include "tools/cblparse_limits.h"
@@ -94,22 +95,6 @@ std::string JsonVector(std::initializer_list<float> components) {
     return text;
 }
 
-const char* TypeName(CBLPARSE_TYPE type) {
-    switch (type) {
-        case INT:
-            return "int";
-        case FLOAT:
-            return "float";
-        case STRING:
-            return "string";
-        case VEC3:
-            return "vec3";
-        case VEC4:
-            return "vec4";
-    }
-    return nullptr;
-}
-
 std::string JsonValue(const CBLPARSE_PARAM& param) {
     switch (param.type) {
         case INT:
@@ -133,7 +118,7 @@ std::string JsonValue(const CBLPARSE_PARAM& param) {
 void AppendParam(const CBLPARSE_PARAM& param, std::string* out) {
     // No tree the parser or the reader builds has another type; a corrupt one
     // still gives a well-formed document that no reader mistakes for a value.
-    const char* type = TypeName(param.type);
+    const char* type = ScriptTypeName(param.type);
     *out += "{\"type\": ";
     *out += JsonString(type ? type : "unknown");
     AppendMember("value", JsonValue(param), out);

@@ -192,7 +192,7 @@ std::vector<FeatureCompletion> CompletionAt(const ScriptModel& model, uint32_t f
             for (const SettingVariable& v : settings.variables) {
                 if (v.type != want) continue;
                 Add(&out, typed, v.name, CompletionKind::kVariable,
-                    std::string(TypeName(v.type)) + " = " + v.shown);
+                    std::string(ShownTypeName(v.type)) + " = " + v.shown);
             }
             return out;
         }
@@ -224,7 +224,7 @@ std::vector<FeatureCompletion> CompletionAt(const ScriptModel& model, uint32_t f
             const std::string base = v.name.substr(0, v.name.find('.'));
             if (!seen.insert(base).second) continue;
             Add(&out, typed, after_percent ? base : "%" + base, CompletionKind::kVariable,
-                std::string(TypeName(v.type)) + " = " + v.shown);
+                std::string(ShownTypeName(v.type)) + " = " + v.shown);
         }
         return out;
     }

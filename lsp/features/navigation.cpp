@@ -116,9 +116,9 @@ std::optional<FeatureHover> HoverAt(const ScriptModel& model, uint32_t file,
             base = base.substr(0, dot);
             const CBLPARSE_TYPE type = tree.Node(t.node).type;
             const SettingVariable* v = settings.Find(base, member, type);
-            text =
-                "`" + written + "`: " +
-                (v ? std::string(TypeName(v->type)) + " = " + v->shown : "not set in the settings");
+            text = "`" + written + "`: " +
+                   (v ? std::string(ShownTypeName(v->type)) + " = " + v->shown
+                      : "not set in the settings");
             break;
         }
         case CBLPARSE_NODE::INCLUDE:

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cblparse/syntax.h"
+
 namespace {
 
 const Settings& Of(void* varlist) {
@@ -70,20 +72,9 @@ const SettingVariable* Settings::Find(const std::string& name, char member,
     return exact ? exact : whole;
 }
 
-const char* TypeName(CBLPARSE_TYPE type) {
-    switch (type) {
-        case INT:
-            return "int";
-        case FLOAT:
-            return "float";
-        case STRING:
-            return "string";
-        case VEC3:
-            return "vec3";
-        case VEC4:
-            return "vec4";
-    }
-    return "?";
+const char* ShownTypeName(CBLPARSE_TYPE type) {
+    const char* name = ScriptTypeName(type);
+    return name ? name : "?";
 }
 
 CBLPARSE_CALLBACKS SettingsCallbacks(const Settings& settings) {

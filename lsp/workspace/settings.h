@@ -38,7 +38,7 @@ struct Settings {
 };
 
 // The type's name as settings and hovers spell it: "int", "float", ...
-const char* TypeName(CBLPARSE_TYPE type);
+const char* ShownTypeName(CBLPARSE_TYPE type);
 
 // The callbacks over a Settings record passed as `varlist`; none at all when
 // the settings give no variable (a '%' reference is then an error, as in the
