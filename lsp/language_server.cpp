@@ -530,8 +530,8 @@ void LanguageServer::Register() {
     });
 
     // The features: a document and (but for the outline) a position.
-    auto at = [this](const JsonValue& params, bool with_position, std::string* uri,
-                     CBLPARSE_TEXT_POSITION* position, std::string* why) {
+    auto at = [](const JsonValue& params, bool with_position, std::string* uri,
+                 CBLPARSE_TEXT_POSITION* position, std::string* why) {
         ParamReader p;
         *uri = std::string(p.String(p.Object(params, "textDocument"), "uri"));
         if (with_position) *position = ReadPosition(p, params, "position");
@@ -868,7 +868,7 @@ void LanguageServer::RegisterEditing() {
         }
         return Outcome::Result(std::move(list));
     });
-    rpc_.On("textDocument/codeAction", [this, doc](const JsonValue& params, JsonAllocator& a) {
+    rpc_.On("textDocument/codeAction", [doc](const JsonValue& params, JsonAllocator& a) {
         ParamReader p;
         const Doc d = doc(params, p);
         const CBLPARSE_TEXT_RANGE range = ReadRange(p, params);

@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "cblparse/format.h"
+#include "language/directive_words.h"
+#include "language/lexical.h"
 #include "parser/parser_limits.h"
-#include "support/ascii.h"
 #include "syntax/token_lexer.h"
 
 namespace {
@@ -89,6 +90,9 @@ public:
         : text_(text),
           start_(start),
           indent_(uint32_t(std::min<std::size_t>(options.indent, kMaxFormatIndent))) {
+        // About one token for every three units: reserved generously, since a
+        // vector that grows copies everything once more.
+        tokens_.reserve((text.size() - start) / 2 + 16);
         LexTokens(text.data() + start, uint32_t(text.size() - start), tokens_);
         for (CBLPARSE_SYNTAX_TOKEN& token : tokens_) {
             token.begin += start;
@@ -170,6 +174,9 @@ public:
     CBLPARSE_TEXT Lay() {
         CollectItems();
         line_end_ = LineEnd();
+        // The layout is about as long as the text; a little more where
+        // blanks are added.
+        out_.reserve(text_.size() + text_.size() / 4 + 16);
         out_.assign(text_, 0, start_);
         const Item* previous = nullptr;
         const Item* code = nullptr;  // the last item that is no comment
@@ -197,9 +204,9 @@ private:
     bool IsIncludeWord(const CBLPARSE_SYNTAX_TOKEN& token) const {
         std::string word;
         for (uint32_t i = token.begin; i < token.end; ++i) {
-            word += ascii_lower(char(text_[i]));  // a word is ASCII
+            word += LowerNameChar(char(text_[i]));  // a word is ASCII
         }
-        return word == "include" || word == "include_if_int" || word == "include_if_float";
+        return word == kIncludeWord || word == kIncludeIfIntWord || word == kIncludeIfFloatWord;
     }
 
     bool Refuse(CBLPARSE_FORMAT_RESULT* fault, std::string message, uint32_t offset) const {
@@ -211,6 +218,7 @@ private:
     }
 
     void CollectItems() {
+        items_.reserve(tokens_.size());
         uint32_t breaks = 0;
         for (const CBLPARSE_SYNTAX_TOKEN& token : tokens_) {
             if (token.kind == CBLPARSE_TOKEN::LINE_BREAK) {
