@@ -1,7 +1,7 @@
-;;; eglot_test.el --- Emacs, eglot and cblparse-lsp: a hover and a diagnostic -*- lexical-binding: t -*-
+;;; eglot_test.el --- Emacs, eglot and cblparse-lsp: a hover, a diagnostic, formatting -*- lexical-binding: t -*-
 ;; emacs --batch -q -l eglot_test.el, with CBLPARSE_LSP, CBL_EDITORS and CBL_WORKSPACE set
 ;; (tests/editors/CMakeLists.txt); -q, not -Q: the site start-up makes Debian's
-;; elpa-eglot loadable. Exit status 0 when both round trips hold.
+;; elpa-eglot loadable. Exit status 0 when all three round trips hold.
 
 (require 'eglot)
 (load (expand-file-name "emacs/cblscript.el" (getenv "CBL_EDITORS")))
@@ -48,6 +48,24 @@
            (flymake-diagnostic-type d) (flymake-diagnostic-text d))
   (cbl-check (string-match-p "unknown keyword musik" (flymake-diagnostic-text d)) "the parser's message")
   (cbl-check (= 4 (line-number-at-pos (flymake-diagnostic-beg d))) "on the line of Musik"))
+
+;; A badly laid out script of the same project, formatted through the server:
+;; the buffer becomes what cblparse --format prints for the file.
+(let ((layout (expand-file-name "layout.ini" (getenv "CBL_WORKSPACE"))))
+  (find-file layout)
+  (cblscript-mode)  ; only game.ini is a script by its name
+  (unless (eglot-managed-p) (apply #'eglot (eglot--guess-contact)))
+  (cbl-check (cbl-wait (lambda () (eglot-managed-p))) "eglot manages layout.ini")
+  (let ((before (buffer-string))
+        (expected (with-temp-buffer
+                    (cbl-check (eq 0 (call-process (getenv "CBLPARSE") nil '(t nil) nil "--format" layout))
+                               "cblparse --format runs")
+                    (buffer-string))))
+    (eglot-format-buffer)
+    (cbl-check (cbl-wait (lambda () (not (equal (buffer-string) before)))) "the layout changed")
+    (message "eglot: formatted:\n%s" (buffer-string))
+    (cbl-check (equal (buffer-string) expected)
+               (format "the buffer is cblparse --format's output, expected:\n%s" expected))))
 
 (eglot-shutdown (eglot--current-server-or-lose))
 (message "eglot: passed")

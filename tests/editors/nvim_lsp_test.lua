@@ -1,6 +1,8 @@
 -- Headless Neovim, its built-in client and cblparse-lsp: the diagnostic of a
 -- misspelt keyword, the fix clearing it, the hover on a call and a jump to a
--- definition in an included file. Run by editors.nvim (tests/editors/CMakeLists.txt).
+-- definition in an included file, a rename across both files, and formatting
+-- through the server against cblparse --format. Run by editors.nvim
+-- (tests/editors/CMakeLists.txt).
 local out = function(text) io.stdout:write('nvim: ' .. text .. '\n') end
 local function check(ok, what)
   if not ok then
@@ -50,5 +52,37 @@ check(vim.wait(15000, function() return vim.api.nvim_buf_get_name(0):match('/key
 local pos = vim.api.nvim_win_get_cursor(0)
 out(string.format('definition of Window: %s line %d column %d', vim.fn.expand('%:t'), pos[1], pos[2]))
 check(pos[1] == 2, 'the cursor is on the !Window line')
+
+-- Rename Window from its call in game.ini: the declaration in keys.ini (open
+-- since the jump) and the call change, in both buffers.
+local keys = vim.api.nvim_get_current_buf()
+vim.api.nvim_set_current_buf(buf)
+vim.api.nvim_win_set_cursor(0, { 5, 2 })
+vim.lsp.buf.rename('Frame')
+local function line_of(b, n) return vim.api.nvim_buf_get_lines(b, n - 1, n, false)[1] end
+check(vim.wait(15000, function()
+  return line_of(buf, 5) == 'Frame(title, 1280, 720)' and line_of(keys, 2) == '!Frame(s title, i width, i height)'
+end, 20), 'the rename reaches game.ini and keys.ini: ' .. line_of(buf, 5) .. ' / ' .. line_of(keys, 2))
+check(line_of(keys, 3) == '!Music(f volume)' and line_of(buf, 4) == 'Musik(0.5)', 'nothing else renamed')
+out('rename: ' .. line_of(buf, 5) .. ' / ' .. line_of(keys, 2))
+
+-- Format a badly laid out script through the server: the buffer becomes what
+-- cblparse --format prints for the file.
+local layout = vim.env.CBL_WORKSPACE .. '/layout.ini'
+vim.cmd('edit ' .. layout)
+local lbuf = vim.api.nvim_get_current_buf()
+check(vim.wait(15000, function() return #vim.lsp.buf_get_clients(lbuf) > 0 end, 20), 'the client attaches to layout.ini')
+if vim.lsp.buf.format then
+  vim.lsp.buf.format({ timeout_ms = 10000 })
+else
+  vim.lsp.buf.formatting_sync(nil, 10000) -- Neovim 0.7
+end
+local expected = vim.fn.systemlist({ vim.env.CBLPARSE, '--format', layout })
+check(vim.v.shell_error == 0, 'cblparse --format runs')
+local got = vim.api.nvim_buf_get_lines(lbuf, 0, -1, false)
+check(table.concat(got, '\n') ~= table.concat(vim.fn.readfile(layout), '\n'), 'the layout changed')
+check(vim.deep_equal(got, expected), 'the buffer is cblparse --format\'s output:\n' .. table.concat(got, '\n')
+  .. '\n-- expected --\n' .. table.concat(expected, '\n'))
+out('format: ' .. #got .. ' lines as cblparse --format lays them out')
 out('passed')
 vim.cmd('qall!')

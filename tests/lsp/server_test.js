@@ -2,7 +2,9 @@
 // library, over a small game tree written to a temporary folder; and with raw
 // frames for the answers to bad input.
 //
-// Usage: node server_test.js PATH_TO_cblparse-lsp
+// Usage: node server_test.js PATH_TO_cblparse-lsp [PATH_TO_cblparse]
+// (the editing features' formatting is compared with cblparse --format's when
+// the second is given).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -24,7 +26,8 @@ try {
 }
 
 const server = process.argv[2];
-if (!server) throw new Error('usage: node server_test.js PATH_TO_cblparse-lsp');
+const cli = process.argv[3] && path.resolve(process.argv[3]);
+if (!server) throw new Error('usage: node server_test.js PATH_TO_cblparse-lsp [PATH_TO_cblparse]');
 
 // ---- The game tree ----
 const FILES = {
@@ -282,6 +285,171 @@ test('features keep working past an error; UTF-16 columns; symbols follow blocks
   // Edits in any order, out of range ones clamped: the server goes on.
   await c.change('broken.ini', [{ range: range(50, 3, 2, 0), text: 'x' }, { range: range(0, 99, 0, 99), text: '' }]);
   assert.equal(await c.close(), 0);
+});
+
+// ---- The editing features over two files, one including the other ----
+const EDIT_FILES = {
+  'keys.ini': [
+    '// The keywords that game.ini calls.',  // 0
+    '!Window(s title, i width, i height)',   // 1
+    '!Music(f volume)',                      // 2
+    '$title(s, "Harrow")',                   // 3
+    '',
+  ].join('\n'),
+  'game.ini': [
+    '!include("keys.ini")',                  // 0
+    'Window(title,1280,  720) {',            // 1
+    '  Music( 0.5 )',                        // 2
+    '    // loud',                           // 3
+    '    // louder',                         // 4
+    '}',                                     // 5
+    'Musik(0.5)',                            // 6
+    'Window("b", 640, 480)',                 // 7
+    '',
+  ].join('\n'),
+};
+
+// Applies non-overlapping TextEdits to a text, the last first.
+function applyEdits(text, edits) {
+  const lines = text.split('\n');
+  const offset = (p) => lines.slice(0, p.line).reduce((n, l) => n + l.length + 1, 0) + p.character;
+  const sorted = [...edits].sort((a, b) => offset(b.range.start) - offset(a.range.start));
+  for (const e of sorted) {
+    text = text.slice(0, offset(e.range.start)) + e.newText + text.slice(offset(e.range.end));
+  }
+  return text;
+}
+
+test('editing features: formatting, rename, references, tokens, folds, links, hints, symbols, fixes', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'cblparse-lsp-edit-'));
+  for (const [name, text] of Object.entries(EDIT_FILES)) fs.writeFileSync(path.join(dir, name), text);
+  const euri = (name) => pathToFileURL(path.join(dir, name)).href;
+  const doc = (name) => ({ textDocument: { uri: euri(name) } });
+  const pos = (line, character) => ({ line, character });
+  const c = new Client();
+  try {
+    const init = await c.conn.sendRequest(rpc.InitializeRequest.type, {
+      processId: process.pid, rootUri: pathToFileURL(dir).href, capabilities: {},
+      initializationOptions: { cblparse: { root: dir, entries: ['game.ini'] } },
+    });
+    c.conn.sendNotification(rpc.InitializedNotification.type, {});
+    const caps = init.capabilities;
+    const legend = caps.semanticTokensProvider.legend;
+    assert.deepEqual(legend.tokenTypes,
+      ['function', 'type', 'parameter', 'variable', 'string', 'number', 'comment', 'macro']);
+    assert.deepEqual(legend.tokenModifiers, ['declaration', 'readonly']);
+    // Only game.ini is open: keys.ini is read from the disk.
+    const gameUri = euri('game.ini');
+    await c.diagnosticsAfter(gameUri, () => c.conn.sendNotification(rpc.DidOpenTextDocumentNotification.type,
+      { textDocument: { uri: gameUri, languageId: 'cbl', version: 1, text: EDIT_FILES['game.ini'] } }));
+
+    // Formatting: one edit that gives what cblparse --format prints for the
+    // same file, whatever the editor's tab size.
+    const edits = await c.conn.sendRequest(rpc.DocumentFormattingRequest.type,
+      { ...doc('game.ini'), options: { tabSize: 2, insertSpaces: true } });
+    assert.equal(edits.length, 1);
+    const formatted = applyEdits(EDIT_FILES['game.ini'], edits);
+    if (cli) {
+      const r = cp.spawnSync(cli, ['--format', path.join(dir, 'game.ini')], { cwd: dir });
+      assert.equal(r.status, 0, r.stderr.toString());
+      assert.equal(formatted, r.stdout.toString());
+    }
+    assert.match(formatted, /^Window\(title, 1280, 720\) \{\n    Music\(0\.5\)\n/m);
+    // Range formatting: only the statement on line 2 changes.
+    const ranged = await c.conn.sendRequest(rpc.DocumentRangeFormattingRequest.type,
+      { ...doc('game.ini'), range: range(2, 3, 2, 5), options: { tabSize: 4, insertSpaces: true } });
+    const afterRange = applyEdits(EDIT_FILES['game.ini'], ranged).split('\n');
+    const before = EDIT_FILES['game.ini'].split('\n');
+    assert.equal(afterRange[2], '    Music(0.5)');
+    assert.deepEqual(afterRange.filter((_, i) => i !== 2), before.filter((_, i) => i !== 2));
+
+    // Rename of Window from a call: its declaration in keys.ini (not open)
+    // and both calls in game.ini.
+    const prep = await c.conn.sendRequest(rpc.PrepareRenameRequest.type, { ...doc('game.ini'), position: pos(7, 2) });
+    assert.deepEqual(prep, { range: range(7, 0, 7, 6), placeholder: 'Window' });
+    const rename = await c.conn.sendRequest(rpc.RenameRequest.type,
+      { ...doc('game.ini'), position: pos(7, 2), newName: 'Frame' });
+    assert.deepEqual(Object.keys(rename.changes).sort(), [euri('game.ini'), euri('keys.ini')].sort());
+    assert.equal(applyEdits(EDIT_FILES['keys.ini'], rename.changes[euri('keys.ini')]).split('\n')[1],
+      '!Frame(s title, i width, i height)');
+    const renamedGame = applyEdits(EDIT_FILES['game.ini'], rename.changes[euri('game.ini')]).split('\n');
+    assert.equal(renamedGame[1], 'Frame(title,1280,  720) {');
+    assert.equal(renamedGame[7], 'Frame("b", 640, 480)');
+    // Refused with the reason: a name already declared in the same scope.
+    await assert.rejects(c.conn.sendRequest(rpc.RenameRequest.type,
+      { ...doc('game.ini'), position: pos(7, 2), newName: 'Music' }), (e) => e.code === -32803);
+
+    // References of the constant title: its $ line and its use.
+    const refs = await c.conn.sendRequest(rpc.ReferencesRequest.type,
+      { ...doc('game.ini'), position: pos(1, 9), context: { includeDeclaration: true } });
+    const where = (list) => list.map((l) => [l.uri, l.range.start.line, l.range.start.character]).sort();
+    assert.deepEqual(where(refs), [[euri('game.ini'), 1, 7], [euri('keys.ini'), 3, 1]]);
+    const noDecl = await c.conn.sendRequest(rpc.ReferencesRequest.type,
+      { ...doc('game.ini'), position: pos(1, 9), context: { includeDeclaration: false } });
+    assert.deepEqual(where(noDecl), [[euri('game.ini'), 1, 7]]);
+    // Highlights: the places in this document only, both calls of Window.
+    const hl = await c.conn.sendRequest(rpc.DocumentHighlightRequest.type, { ...doc('game.ini'), position: pos(1, 1) });
+    assert.deepEqual(hl.map((h) => h.range).sort((a, b) => a.start.line - b.start.line),
+      [range(1, 0, 1, 6), range(7, 0, 7, 6)]);
+
+    // Quick fixes for the misspelt Musik: the near name first, then a declaration.
+    const actions = await c.conn.sendRequest(rpc.CodeActionRequest.type,
+      { ...doc('game.ini'), range: range(6, 1, 6, 1), context: { diagnostics: [] } });
+    assert.ok(actions.length >= 2);
+    assert.ok(actions.every((a) => a.kind === 'quickfix'));
+    assert.equal(actions[0].title, 'Change to `Music`');
+    assert.equal(applyEdits(EDIT_FILES['game.ini'], actions[0].edit.changes[gameUri]).split('\n')[6], 'Music(0.5)');
+    assert.ok(actions.some((a) => a.title === 'Declare `!Musik(f)`'));
+
+    // Semantic tokens: five numbers a token, each type and modifier in the legend.
+    const full = await c.conn.sendRequest(rpc.SemanticTokensRequest.type, doc('game.ini'));
+    assert.equal(full.data.length % 5, 0);
+    const decode = (data) => {
+      const out = [];
+      let line = 0, ch = 0;
+      for (let i = 0; i < data.length; i += 5) {
+        line += data[i];
+        ch = data[i] === 0 ? ch + data[i + 1] : data[i + 1];
+        out.push({ line, ch, len: data[i + 2], type: legend.tokenTypes[data[i + 3]], mods: data[i + 4] });
+      }
+      return out;
+    };
+    const tokens = decode(full.data);
+    assert.ok(tokens.every((t) => t.type !== undefined && t.mods < 1 << legend.tokenModifiers.length));
+    const at = (line, ch) => tokens.find((t) => t.line === line && t.ch === ch);
+    assert.deepEqual(at(1, 0), { line: 1, ch: 0, len: 6, type: 'function', mods: 0 });  // Window
+    assert.equal(at(1, 7).type, 'variable');                                              // title
+    assert.equal(at(1, 7).mods, 2);                                                       // readonly
+    assert.equal(at(1, 13).type, 'number');
+    assert.equal(at(3, 4).type, 'comment');
+    // By range: the tokens of line 7 only, the same as the whole's.
+    const part = decode((await c.conn.sendRequest(rpc.SemanticTokensRangeRequest.type,
+      { ...doc('game.ini'), range: range(7, 0, 8, 0) })).data);
+    assert.deepEqual(part, tokens.filter((t) => t.line === 7));
+
+    // Folds: the block and the run of comments.
+    const folds = await c.conn.sendRequest(rpc.FoldingRangeRequest.type, doc('game.ini'));
+    assert.deepEqual(folds.map((f) => [f.startLine, f.endLine, f.kind ?? '']),
+      [[1, 4, ''], [3, 4, 'comment']]);
+    // The include's file name links to the file.
+    const links = await c.conn.sendRequest(rpc.DocumentLinkRequest.type, doc('game.ini'));
+    assert.deepEqual(links, [{ range: range(0, 9, 0, 19), target: euri('keys.ini') }]);
+    // Parameter names before each value of the calls of Window.
+    const hints = await c.conn.sendRequest(rpc.InlayHintRequest.type, { ...doc('game.ini'), range: range(0, 0, 9, 0) });
+    assert.deepEqual(hints.filter((h) => h.position.line === 7).map((h) => [h.position.character, h.label]),
+      [[7, 'title:'], [12, 'width:'], [17, 'height:']]);
+    assert.deepEqual(hints.filter((h) => h.position.line === 2).map((h) => h.label), ['volume:']);
+    // Workspace symbols from the file that is not open, by letters in order.
+    const symbols = await c.conn.sendRequest(rpc.WorkspaceSymbolRequest.type, { query: 'wdw' });
+    assert.deepEqual(symbols.map((s) => [s.name, s.location.uri, s.location.range.start.line]),
+      [['Window', euri('keys.ini'), 1]]);
+    const all = await c.conn.sendRequest(rpc.WorkspaceSymbolRequest.type, { query: '' });
+    assert.deepEqual(all.map((s) => s.name).sort(), ['Music', 'Window', 'title']);
+    assert.equal(await c.close(), 0);
+  } finally {
+    if (c.proc.exitCode === null) c.proc.kill();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });
 
 // ---- Raw frames: the answers to bad input ----
