@@ -291,6 +291,7 @@ struct CBLPARSE_MEANING_VALUE {
     std::string narrow;                          // STRING: in the ANSI code page
     CBLPARSE_TEXT wide;                          // STRING: in UTF-16
     std::string variable;                        // the '%' name, as written, if any
+    bool from_variable = false;                  // read through '%' (whose name may be empty)
     char member = 0;                             // a float variable's member letter
     uint32_t file = kNoSyntaxIndex;              // where it is written
     uint32_t node = kNoSyntaxIndex;

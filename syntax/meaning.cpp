@@ -402,6 +402,7 @@ private:
     void Variable(const CBLPARSE_SYNTAX_TREE& tree, const CBLPARSE_SYNTAX_NODE& n,
                   CBLPARSE_MEANING_VALUE* v) const {
         const uint32_t percent = SkipTrivia(tree, n.begin, n.end);
+        v->from_variable = true;
         v->variable = WordAt(tree, percent + 1, n.end);
         const uint32_t after = percent + 1 + uint32_t(v->variable.size());
         if (v->type == FLOAT && after < n.end && tree.Text()[after] == kMemberMark) {

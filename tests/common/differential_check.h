@@ -51,7 +51,7 @@ Char* HeapCopyOf(const std::basic_string<Char>& s) {
 
 // A meaning's value as the parameter the parser's reader makes.
 inline CBLPARSE_PARAM* Param(const CBLPARSE_MEANING_VALUE& v, bool with_variable = true) {
-    const char* name = with_variable && !v.variable.empty() ? v.variable.c_str() : nullptr;
+    const char* name = with_variable && v.from_variable ? v.variable.c_str() : nullptr;
     switch (v.type) {
         case INT:
             return new CBLPARSE_INT(name, v.int_value);
