@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cblparse/cblparse.h"
@@ -150,34 +151,17 @@ inline const char* OutcomeName(CBLPARSE_OUTCOME outcome) {
 }
 
 // The game's parse as the report hook sees it, with its constants.
-struct GameParse {
-    int error = 0;
-    bool out_of_memory = false;
-    std::string tree;
+struct GameParse : observed_agreement::GameRun {
     std::string constants;
-    std::vector<observed_agreement::SeenReport> reports;
 };
 
 inline GameParse HookedGameParse(const char* file, bool debug, void* varlist,
                                  const CBLPARSE_CALLBACKS& callbacks) {
-    GameParse run;
-    observed_agreement::HookedReports hooked;
-    CBLParse* parser = new CBLParse(file, debug, varlist);
-    if (!parser) {
-        run.out_of_memory = true;
-        return run;
-    }
-    parser->callbacks = callbacks;
-    parser->report_hook.on_report = &observed_agreement::HookedReports::OnReport;
-    parser->report_hook.context = &hooked;
-    CBLPARSE_KEYWORD* tree = parser->ParseTopLevel(&run.error);
-    run.tree = tree_text::RenderTree(tree);
-    run.constants = GameConstants(parser->constants);
-    run.out_of_memory = parser->out_of_memory;
-    delete tree;
-    delete parser;
-    run.reports = hooked.Origins();
-    return run;
+    std::string constants;
+    observed_agreement::GameRun run = observed_agreement::PlayGameInspecting(
+        file, debug, varlist, callbacks,
+        [&constants](const CBLParse& parser) { constants = GameConstants(parser.constants); });
+    return {std::move(run), std::move(constants)};
 }
 
 inline Verdict Check(const char* file, bool debug, void* varlist,

@@ -5,7 +5,8 @@
 // - PlayGame parses as the game does (a top-level CBLParse, ParseTopLevel)
 //   and collects each report once, at the parser it arose in, through the
 //   report hook. Reports of files refused while loading reach no hook and
-//   are not among them.
+//   are not among them. PlayGameInspecting does the same and shows the
+//   parser, its parse done, to the caller before it goes.
 // - PlayObserved parses the same file with a RecordingSink; `problems` holds
 //   every breach of the sink's contract.
 // - Disagreement(game, observed) is empty when the observed parse tells what
@@ -89,8 +90,11 @@ struct HookedReports {
     }
 };
 
-inline GameRun PlayGame(const char* name, bool debug, void* varlist,
-                        const CBLPARSE_CALLBACKS& callbacks) {
+// PlayGame, with `inspect(parser)` called on the parser once its parse is
+// done, before it goes (for what a GameRun does not keep).
+template <typename Inspect>
+GameRun PlayGameInspecting(const char* name, bool debug, void* varlist,
+                           const CBLPARSE_CALLBACKS& callbacks, Inspect&& inspect) {
     GameRun run;
     HookedReports hooked;
     CBLParse* parser = new CBLParse(name, debug, varlist);
@@ -103,11 +107,17 @@ inline GameRun PlayGame(const char* name, bool debug, void* varlist,
     parser->report_hook.context = &hooked;
     CBLPARSE_KEYWORD* tree = parser->ParseTopLevel(&run.error);
     run.tree = tree_text::RenderTree(tree);
+    inspect(static_cast<const CBLParse&>(*parser));
     run.out_of_memory = parser->out_of_memory;
     delete tree;
     delete parser;
     run.reports = hooked.Origins();
     return run;
+}
+
+inline GameRun PlayGame(const char* name, bool debug, void* varlist,
+                        const CBLPARSE_CALLBACKS& callbacks) {
+    return PlayGameInspecting(name, debug, varlist, callbacks, [](const CBLParse&) {});
 }
 
 inline ObservedRun PlayObserved(const char* name, bool debug, void* varlist,
