@@ -17,9 +17,9 @@
 #include "platform/standins/filesystem/log_control.h"
 #include "platform/standins/filesystem/memory_source.h"
 #include "tests/common/differential_check.h"
+#include "tests/common/tool_options.h"
 #include "tests/tools/script_cases.h"
 #include "tests/tools/script_generator.h"
-#include "tools/cblparse_options.h"
 
 namespace tool_test {
 namespace {
@@ -59,20 +59,11 @@ TEST(Differential, TheCasesOfTheToolTestsMeanWhatTheGameReads) {
     Counts examples, others;
     for (const ScriptCase& c : cases.all()) {
         // The case's own options, as cblparse reads them.
-        std::vector<std::string> args = {"cblparse"};
-        for (const std::string& arg : ArgsWith(c, {})) args.push_back(arg);
-        std::vector<const char*> argv;
-        for (const std::string& arg : args) argv.push_back(arg.c_str());
-        Options options;
-        std::string problem;
-        ASSERT_EQ(ParseCommandLine(int(argv.size()), argv.data(), &options, &problem),
-                  CommandLine::kRun)
-            << problem;
-        void* varlist = options.variables.empty() ? nullptr : &options.variables;
-        const CBLPARSE_CALLBACKS callbacks = varlist ? VariableCallbacks() : CBLPARSE_CALLBACKS{};
+        tool_options::ToolOptions tool;
+        ASSERT_EQ(tool.Read(ArgsWith(c, {})), CommandLine::kRun) << tool.problem;
         fs::add_source(c.folder.c_str(), 1);
         const bool example = c.what.rfind("example", 0) == 0;
-        CheckOne(c.what, options.file, options.debug, varlist, callbacks,
+        CheckOne(c.what, tool.options.file, tool.options.debug, tool.varlist(), tool.callbacks(),
                  example ? &examples : &others);
         fs::shutdown();
     }

@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "imports/filesystem_api.h"
 #include "platform/standins/filesystem/log_control.h"
 #include "tests/common/observed_agreement.h"
+#include "tests/common/tool_options.h"
 #include "tests/tools/script_cases.h"
-#include "tools/cblparse_options.h"
 
 namespace tool_test {
 namespace {
@@ -24,17 +23,11 @@ TEST(ObservedCasesTest, ObservedParseTellsWhatTheGamesDid) {
     for (const ScriptCase& c : cases.all()) {
         SCOPED_TRACE(c.what);
         // The case's own options, as cblparse reads them.
-        std::vector<std::string> args = {"cblparse"};
-        for (const std::string& arg : ArgsWith(c, {})) args.push_back(arg);
-        std::vector<const char*> argv;
-        for (const std::string& arg : args) argv.push_back(arg.c_str());
-        Options options;
-        std::string problem;
-        ASSERT_EQ(ParseCommandLine(int(argv.size()), argv.data(), &options, &problem),
-                  CommandLine::kRun)
-            << problem;
-        void* varlist = options.variables.empty() ? nullptr : &options.variables;
-        const CBLPARSE_CALLBACKS callbacks = varlist ? VariableCallbacks() : CBLPARSE_CALLBACKS{};
+        tool_options::ToolOptions tool;
+        ASSERT_EQ(tool.Read(ArgsWith(c, {})), CommandLine::kRun) << tool.problem;
+        const Options& options = tool.options;
+        void* varlist = tool.varlist();
+        const CBLPARSE_CALLBACKS callbacks = tool.callbacks();
 
         fs::add_source(c.folder.c_str(), 1);
         observed_agreement::GameRun game;
