@@ -24,24 +24,10 @@
 #include "fuzz/quiet_log.h"
 #include "platform/standins/filesystem/memory_source.h"
 #include "syntax/tree_builder.h"
+#include "tests/common/xorshift.h"
 #include "tests/syntax/syntax_check.h"
 
 namespace {
-
-// xorshift64: the events of one input are always the same.
-class Generator {
-public:
-    explicit Generator(uint64_t seed) : state_(seed | 1) {}
-    uint32_t Next(uint32_t bound) {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return bound ? uint32_t(state_ % bound) : 0;
-    }
-
-private:
-    uint64_t state_;
-};
 
 void CheckSite(const CBLPARSE_ANALYSIS& a, const CBLPARSE_INCLUDE_SITE& site) {
     if (site.file == kNoSyntaxIndex) return;
@@ -87,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const uint32_t length = uint32_t(text.size());
     CBLPARSE_TREE_BUILDER builder("fuzz.ini", text.data(), length);
-    Generator g(seed);
+    // The events of one input are always the same.
+    xorshift::Xorshift64 g(seed);
     const uint32_t events = g.Next(2 * length + 8);
     uint32_t pos = 0;
     for (uint32_t e = 0; e < events; ++e) {

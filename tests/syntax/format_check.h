@@ -22,6 +22,7 @@
 
 #include "cblparse/format.h"
 #include "syntax/token_lexer.h"
+#include "tests/common/xorshift.h"
 
 namespace format_check {
 
@@ -109,29 +110,15 @@ inline std::string CheckLayout(const CBLPARSE_TEXT& text, const CBLPARSE_TEXT& l
     return "";
 }
 
-// xorshift64: the same seed draws the same blanks.
-class Draw {
-public:
-    explicit Draw(uint64_t seed) : state_(seed | 1) {}
-    uint32_t Next(uint32_t bound) {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return bound ? uint32_t(state_ % bound) : 0;
-    }
-
-private:
-    uint64_t state_;
-};
-
-inline CBLPARSE_TEXT BlankRun(Draw& draw) {
+// The same seed draws the same blanks.
+inline CBLPARSE_TEXT BlankRun(xorshift::Xorshift64& draw) {
     CBLPARSE_TEXT run;
     for (uint32_t n = draw.Next(4); n > 0; --n) run += wchar16(draw.Next(3) ? ' ' : '\t');
     return run;
 }
 
 inline std::optional<CBLPARSE_TEXT> Reblank(const CBLPARSE_TEXT& text, uint64_t seed) {
-    Draw draw(seed);
+    xorshift::Xorshift64 draw(seed);
     const bool marked = !text.empty() && text[0] == 0xFEFF;
     const CBLPARSE_TEXT body = text.substr(marked ? 1 : 0);
     CBLPARSE_TEXT out = marked ? CBLPARSE_TEXT(1, wchar16(0xFEFF)) : CBLPARSE_TEXT();

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/common/xorshift.h"
+
 namespace script_generator {
 
 // The variables a generated script may name and that a test's callbacks know
@@ -39,7 +41,7 @@ struct GeneratedScript {
 
 class ScriptGenerator {
 public:
-    explicit ScriptGenerator(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull | 1) {}
+    explicit ScriptGenerator(uint64_t seed) : random_(seed * 0x9E3779B97F4A7C15ull) {}
 
     // With `variables`, values name variables now and then; without, a
     // variable is a mistake and comes rarely.
@@ -75,12 +77,7 @@ private:
         int type;
     };
 
-    uint32_t Pick(uint32_t bound) {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return bound ? uint32_t(state_ % bound) : 0;
-    }
+    uint32_t Pick(uint32_t bound) { return random_.Next(bound); }
     bool Chance(uint32_t in) { return Pick(in) == 0; }
 
     // A name written in any case.
@@ -332,7 +329,7 @@ private:
         }
     }
 
-    uint64_t state_;
+    xorshift::Xorshift64 random_;
     bool variables_ = true;
     std::vector<Keyword> keywords_;
     std::vector<Constant> constants_;
