@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "tests/common/type_spellings.h"
+
 namespace {
 
 TEST(TypeLettersTest, OnlyTheirLettersNameATypeByThemselves) {
@@ -33,15 +35,7 @@ TEST(TypeLettersTest, AVectorIsVAndItsDigit) {
 }
 
 TEST(TypeLettersTest, EachTypeHasItsNameAndLettersThatReadBack) {
-    struct Case {
-        CBLPARSE_TYPE type;
-        const char* name;
-        const char* letters;
-    } cases[] = {
-        {INT, "int", "i"},    {FLOAT, "float", "f"}, {STRING, "string", "s"},
-        {VEC3, "vec3", "v3"}, {VEC4, "vec4", "v4"},
-    };
-    for (const Case& c : cases) {
+    for (const type_spellings::TypeSpelling& c : type_spellings::kTypeSpellings) {
         EXPECT_STREQ(TypeName(c.type), c.name);
         EXPECT_STREQ(TypeLetters(c.type), c.letters);
         CBLPARSE_TYPE back = INT;

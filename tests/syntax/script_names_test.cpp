@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cblparse/syntax.h"
+#include "tests/common/type_spellings.h"
 
 namespace {
 
@@ -30,15 +31,7 @@ TEST(ScriptNames, AWordOfAtMostThirtyNineNameCharacters) {
 }
 
 TEST(ScriptNames, TypeNamesAndLetters) {
-    const struct {
-        CBLPARSE_TYPE type;
-        const char* name;
-        const char* letters;
-    } cases[] = {
-        {INT, "int", "i"},    {FLOAT, "float", "f"}, {STRING, "string", "s"},
-        {VEC3, "vec3", "v3"}, {VEC4, "vec4", "v4"},
-    };
-    for (const auto& c : cases) {
+    for (const type_spellings::TypeSpelling& c : type_spellings::kTypeSpellings) {
         EXPECT_STREQ(ScriptTypeName(c.type), c.name);
         EXPECT_STREQ(ScriptTypeLetters(c.type), c.letters);
     }
