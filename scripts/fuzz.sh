@@ -32,7 +32,13 @@ bash scripts/ensure-packages.sh build fuzz
 build=build/fuzz
 cmake --preset fuzz >/dev/null
 [ ${#targets[@]} -eq 0 ] && mapfile -t targets <"$build/fuzz/targets.txt"
-cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}" cblparse fuzz_doc_seeds >/dev/null
+# Quiet when it builds; when it does not, its output says why.
+cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}" cblparse fuzz_doc_seeds \
+    >"$build/build.log" 2>&1 || {
+    status=$?
+    cat "$build/build.log" >&2
+    exit $status
+}
 
 # ---- seeds ----
 
