@@ -21,10 +21,6 @@
 #include "platform/standins/filesystem/memory_source.h"
 #include "tests/common/differential_check.h"
 
-namespace {
-int g_varlist;
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     SilenceLog();
     return 0;
@@ -33,11 +29,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs_mem::clear();
     fuzz_scripts::AddScriptFiles(std::string_view(reinterpret_cast<const char*>(data), size));
-    const bool variables = size && (data[0] & 1);
-    const bool debug = size && (data[0] & 2);
+    const fuzz_scripts::ParseSettings s = fuzz_scripts::SettingsOf(data, size);
     const differential::Verdict verdict =
-        differential::Check("main.ini", debug, variables ? &g_varlist : nullptr,
-                            variables ? fuzz_scripts::kFuzzCallbacks : CBLPARSE_CALLBACKS{});
+        differential::Check("main.ini", s.debug, s.varlist, s.callbacks);
     fs_mem::clear();
     if (!verdict.disagreement.empty()) {
         std::fprintf(stderr, "differential: %s", verdict.disagreement.c_str());

@@ -10,8 +10,12 @@
 // - AddScriptFiles(input) puts into the file system's in-memory set the text
 //   of "main.ini", then every further file, each introduced by a line
 //   "@@@ NAME" (a later file of the same name replaces the earlier).
+// - SettingsOf(data, size): what an input's first byte asks of its parse:
+//   variables (kFuzzCallbacks, and a varlist that is not null) when its low
+//   bit is set, the debug flag when its next bit is.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -52,6 +56,23 @@ inline bool StringVar(char out[256], const char* name, void*) {
 }
 
 inline const CBLPARSE_CALLBACKS kFuzzCallbacks = {IntVar, FloatVar, Vec3Var, Vec4Var, StringVar};
+
+struct ParseSettings {
+    bool debug = false;
+    void* varlist = nullptr;
+    CBLPARSE_CALLBACKS callbacks;
+};
+
+inline ParseSettings SettingsOf(const uint8_t* data, std::size_t size) {
+    static int varlist;  // the callbacks never read it
+    ParseSettings settings;
+    settings.debug = size && (data[0] & 2);
+    if (size && (data[0] & 1)) {
+        settings.varlist = &varlist;
+        settings.callbacks = kFuzzCallbacks;
+    }
+    return settings;
+}
 
 inline void AddScriptFiles(std::string_view input) {
     constexpr std::string_view kMarker = "\n@@@ ";

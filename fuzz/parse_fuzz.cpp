@@ -30,26 +30,14 @@
 
 namespace {
 
-// The callbacks and varlist of an input: with variables when its first byte
-// is odd.
-CBLPARSE_CALLBACKS CallbacksFor(const uint8_t* data, size_t size) {
-    CBLPARSE_CALLBACKS callbacks;
-    if (size && (data[0] & 1)) callbacks = fuzz_scripts::kFuzzCallbacks;
-    return callbacks;
-}
-
-int g_varlist;
-
 // The observed parse of `main.ini` against the game's.
 void CheckObserved(const uint8_t* data, size_t size) {
-    const CBLPARSE_CALLBACKS callbacks = CallbacksFor(data, size);
-    void* const varlist = size && (data[0] & 1) ? &g_varlist : nullptr;
-    const bool debug = size && (data[0] & 2);
+    const fuzz_scripts::ParseSettings s = fuzz_scripts::SettingsOf(data, size);
     const observed_agreement::GameRun game =
-        observed_agreement::PlayGame("main.ini", debug, varlist, callbacks);
+        observed_agreement::PlayGame("main.ini", s.debug, s.varlist, s.callbacks);
     if (game.out_of_memory) return;
     const observed_agreement::ObservedRun observed =
-        observed_agreement::PlayObserved("main.ini", debug, varlist, callbacks);
+        observed_agreement::PlayObserved("main.ini", s.debug, s.varlist, s.callbacks);
     const std::string disagreement = observed_agreement::Disagreement(game, observed);
     if (!disagreement.empty()) {
         std::fprintf(stderr, "%s\n%s", disagreement.c_str(), observed.reports.c_str());
@@ -61,11 +49,11 @@ void CheckObserved(const uint8_t* data, size_t size) {
 // back; nothing when the parse gives no tree.
 std::optional<std::vector<unsigned char>> ParseAndDump(const uint8_t* data, size_t size,
                                                        uint32_t piece_units) {
-    const bool with_variables = size && (data[0] & 1);
+    const fuzz_scripts::ParseSettings s = fuzz_scripts::SettingsOf(data, size);
     CBLPARSE_PARSE_OPTIONS options;
-    options.debug = size && (data[0] & 2);
-    options.varlist = with_variables ? &g_varlist : nullptr;
-    options.callbacks = CallbacksFor(data, size);
+    options.debug = s.debug;
+    options.varlist = s.varlist;
+    options.callbacks = s.callbacks;
     options.text_piece_units = piece_units;
     CBLPARSE_KEYWORD* tree = ParseScriptFileWithOptions("main.ini", options);
     if (!tree) return std::nullopt;
