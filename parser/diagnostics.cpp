@@ -135,13 +135,19 @@ void CBLParse::RaiseObserved(CBLPARSE_SEVERITY severity, bool forward, const cha
                              va_list args) {
     char message[kReportBufferSize];
     std::vsnprintf(message, sizeof message, format, args);
+    // Only what the game's own parse would report is logged, filed and passed
+    // up to the includers: nothing after its first error (read on only
+    // because the observer recovers) and nothing under an include whose
+    // condition fails. Passed up, every such report cost the include depth
+    // in log lines, and a fan-out of faulty includes ran to millions.
+    const bool games = taken && !IncludeBudget()->observed_error;
     if (severity == CBLPARSE_SEVERITY::ERROR) severity = failure_severity;
     if (severity == CBLPARSE_SEVERITY::ERROR) {
         ++errors_raised;
         if (taken) IncludeBudget()->observed_error = true;
     }
     sink->Report(*this, severity, message);
-    ReportMessage(message, forward);
+    if (games) ReportMessage(message, forward);
 }
 
 void CBLParse::ReportErrorV(const char* format, va_list args) {

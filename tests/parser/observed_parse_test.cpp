@@ -415,6 +415,25 @@ TEST_F(ScriptTest, ErrorsOnlyUntakenLeaveTheParseWhole) {
     EXPECT_EQ(o.log.find(report_lines::CantParse("main.ini")), std::string::npos);
 }
 
+// The log is the game's: what is read only because the observer recovers, or
+// under a condition that fails, is the sink's alone. (Passed up the include
+// chain, each such report once cost a log line per include level.)
+TEST_F(ScriptTest, ObservedLogIsTheGames) {
+    Write("bad.ini", "k(1a)\r\nk(2b)\r\n!include(\"bad.ini\")");
+    Write("warn.ini", "!k(i) k(1);");
+    const std::string scripts[] = {
+        "!k(i) k(1) k(2a) k(3b) k(4)",
+        "!k(i) k(1) !include(\"bad.ini\") k(2c)",
+        "!k(i) !include_if_int(0 > 1, \"bad.ini\") k(1)",
+        "!include(\"warn.ini\") k(2); k(3x)",
+    };
+    for (const std::string& text : scripts) {
+        Write("main.ini", text);
+        const Parsed game = ParseEntry("main.ini");
+        EXPECT_EQ(Observe("main.ini").log, game.log) << text;
+    }
+}
+
 // Loads under includes whose condition does not hold have a budget of their
 // own: using it all up changes nothing for the includes the game makes.
 TEST_F(ScriptTest, UntakenLoadsDrawOnTheirOwnBudget) {
