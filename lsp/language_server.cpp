@@ -817,89 +817,86 @@ void LanguageServer::RegisterEditing() {
         return Outcome::Result(SemanticJson(
             d.tree ? SemanticTokensOf(*d.tree, range) : std::vector<FeatureSemanticToken>(), a));
     });
-    rpc_.On("textDocument/foldingRange", [doc](const JsonValue& params, JsonAllocator& a) {
-        ParamReader p;
-        const Doc d = doc(params, p);
-        if (!p.ok()) return Outcome::BadParams(p.why());
-        JsonValue list(kArrayType);
-        if (d.tree) {
-            for (const FeatureFold& f : FoldsOf(*d.tree)) {
-                JsonValue v(kObjectType);
-                v.AddMember("startLine", f.start_line, a);
-                v.AddMember("endLine", f.end_line, a);
-                if (f.comment) v.AddMember("kind", "comment", a);
-                list.PushBack(v, a);
-            }
-        }
-        return Outcome::Result(std::move(list));
-    });
-    rpc_.On("textDocument/documentLink", [this, doc](const JsonValue& params, JsonAllocator& a) {
-        ParamReader p;
-        const Doc d = doc(params, p);
-        if (!p.ok()) return Outcome::BadParams(p.why());
-        JsonValue list(kArrayType);
-        if (d.model) {
-            for (const FeaturePlace& link : IncludeLinksOf(*d.model, d.file)) {
-                const std::string uri = ws_.UriOfKey(link.key);
-                if (uri.empty()) continue;
-                JsonValue v(kObjectType);
-                v.AddMember("range", RangeJson(link.range, a), a);
-                v.AddMember("target", JsonString(uri, a), a);
-                list.PushBack(v, a);
-            }
-        }
-        return Outcome::Result(std::move(list));
-    });
-    rpc_.On("textDocument/inlayHint", [doc](const JsonValue& params, JsonAllocator& a) {
-        ParamReader p;
-        const Doc d = doc(params, p);
-        const CBLPARSE_TEXT_RANGE range = ReadRange(p, params);
-        if (!p.ok()) return Outcome::BadParams(p.why());
-        JsonValue list(kArrayType);
-        if (d.model) {
-            for (const FeatureInlayHint& h : InlayHintsOf(*d.model, d.file, range)) {
-                JsonValue v(kObjectType);
-                v.AddMember("position", PositionJson(h.position, a), a);
-                v.AddMember("label", JsonString(h.label, a), a);
-                v.AddMember("kind", 2, a);  // a parameter's name
-                v.AddMember("paddingRight", true, a);
-                list.PushBack(v, a);
-            }
-        }
-        return Outcome::Result(std::move(list));
-    });
-    rpc_.On("textDocument/codeAction", [doc](const JsonValue& params, JsonAllocator& a) {
-        ParamReader p;
-        const Doc d = doc(params, p);
-        const CBLPARSE_TEXT_RANGE range = ReadRange(p, params);
-        if (!p.ok()) return Outcome::BadParams(p.why());
-        JsonValue list(kArrayType);
-        const JsonValue& only = Member(Member(params, "context"), "only");
-        bool wanted = !only.IsArray();
-        if (only.IsArray()) {
-            for (const JsonValue& kind : only.GetArray()) {
-                wanted = wanted || (kind.IsString() &&
-                                    (StringOf(kind) == "quickfix" || StringOf(kind).empty()));
-            }
-        }
-        if (!d.model || !wanted) return Outcome::Result(std::move(list));
-        for (const FeatureCodeAction& action : QuickFixesAt(*d.model, d.file, range)) {
-            JsonValue edits(kArrayType);
-            for (const FeatureEdit& e : action.edits)
-                edits.PushBack(EditJson(e.range, e.text, a), a);
-            JsonValue changes(kObjectType);
-            changes.AddMember(JsonString(d.uri, a), edits, a);
-            JsonValue edit(kObjectType);
-            edit.AddMember("changes", changes, a);
-            JsonValue v(kObjectType);
-            v.AddMember("title", JsonString(action.title, a), a);
-            v.AddMember("kind", "quickfix", a);
-            if (action.preferred) v.AddMember("isPreferred", true, a);
-            v.AddMember("edit", edit, a);
-            list.PushBack(v, a);
-        }
-        return Outcome::Result(std::move(list));
-    });
+    // A request on a document (and a range of it) answered with a list:
+    // `fill` adds the items to it.
+    auto listed = [doc](bool with_range, auto fill) {
+        return [doc, with_range, fill](const JsonValue& params, JsonAllocator& a) {
+            ParamReader p;
+            const Doc d = doc(params, p);
+            CBLPARSE_TEXT_RANGE range;
+            if (with_range) range = ReadRange(p, params);
+            if (!p.ok()) return Outcome::BadParams(p.why());
+            JsonValue list(kArrayType);
+            fill(params, d, range, list, a);
+            return Outcome::Result(std::move(list));
+        };
+    };
+    rpc_.On("textDocument/foldingRange",
+            listed(false, [](const JsonValue&, const Doc& d, CBLPARSE_TEXT_RANGE, JsonValue& list,
+                             JsonAllocator& a) {
+                if (!d.tree) return;
+                for (const FeatureFold& f : FoldsOf(*d.tree)) {
+                    JsonValue v(kObjectType);
+                    v.AddMember("startLine", f.start_line, a);
+                    v.AddMember("endLine", f.end_line, a);
+                    if (f.comment) v.AddMember("kind", "comment", a);
+                    list.PushBack(v, a);
+                }
+            }));
+    rpc_.On("textDocument/documentLink",
+            listed(false, [this](const JsonValue&, const Doc& d, CBLPARSE_TEXT_RANGE,
+                                 JsonValue& list, JsonAllocator& a) {
+                if (!d.model) return;
+                for (const FeaturePlace& link : IncludeLinksOf(*d.model, d.file)) {
+                    const std::string uri = ws_.UriOfKey(link.key);
+                    if (uri.empty()) continue;
+                    JsonValue v(kObjectType);
+                    v.AddMember("range", RangeJson(link.range, a), a);
+                    v.AddMember("target", JsonString(uri, a), a);
+                    list.PushBack(v, a);
+                }
+            }));
+    rpc_.On("textDocument/inlayHint",
+            listed(true, [](const JsonValue&, const Doc& d, CBLPARSE_TEXT_RANGE range,
+                            JsonValue& list, JsonAllocator& a) {
+                if (!d.model) return;
+                for (const FeatureInlayHint& h : InlayHintsOf(*d.model, d.file, range)) {
+                    JsonValue v(kObjectType);
+                    v.AddMember("position", PositionJson(h.position, a), a);
+                    v.AddMember("label", JsonString(h.label, a), a);
+                    v.AddMember("kind", 2, a);  // a parameter's name
+                    v.AddMember("paddingRight", true, a);
+                    list.PushBack(v, a);
+                }
+            }));
+    rpc_.On("textDocument/codeAction",
+            listed(true, [](const JsonValue& params, const Doc& d, CBLPARSE_TEXT_RANGE range,
+                            JsonValue& list, JsonAllocator& a) {
+                const JsonValue& only = Member(Member(params, "context"), "only");
+                bool wanted = !only.IsArray();
+                if (only.IsArray()) {
+                    for (const JsonValue& kind : only.GetArray()) {
+                        wanted = wanted || (kind.IsString() && (StringOf(kind) == "quickfix" ||
+                                                                StringOf(kind).empty()));
+                    }
+                }
+                if (!d.model || !wanted) return;
+                for (const FeatureCodeAction& action : QuickFixesAt(*d.model, d.file, range)) {
+                    JsonValue edits(kArrayType);
+                    for (const FeatureEdit& e : action.edits)
+                        edits.PushBack(EditJson(e.range, e.text, a), a);
+                    JsonValue changes(kObjectType);
+                    changes.AddMember(JsonString(d.uri, a), edits, a);
+                    JsonValue edit(kObjectType);
+                    edit.AddMember("changes", changes, a);
+                    JsonValue v(kObjectType);
+                    v.AddMember("title", JsonString(action.title, a), a);
+                    v.AddMember("kind", "quickfix", a);
+                    if (action.preferred) v.AddMember("isPreferred", true, a);
+                    v.AddMember("edit", edit, a);
+                    list.PushBack(v, a);
+                }
+            }));
     rpc_.On("workspace/symbol", [this](const JsonValue& params, JsonAllocator& a) {
         const JsonValue& query = Member(params, "query");
         if (!query.IsString()) return Outcome::BadParams("workspace/symbol needs a string 'query'");

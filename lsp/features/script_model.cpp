@@ -42,6 +42,12 @@ CBLPARSE_TEXT_RANGE TokenRange(const CBLPARSE_SYNTAX_TREE& tree, uint32_t token)
     return tree.RangeOf(tree.Tokens()[token].begin, tree.Tokens()[token].end);
 }
 
+std::pair<uint32_t, uint32_t> OrderedOffsets(const CBLPARSE_SYNTAX_TREE& tree,
+                                             CBLPARSE_TEXT_RANGE range) {
+    const uint32_t from = tree.OffsetOf(range.begin), to = tree.OffsetOf(range.end);
+    return to < from ? std::pair{to, from} : std::pair{from, to};
+}
+
 std::string Folded(const CBLPARSE_SYNTAX_TREE& tree, uint32_t node) {
     const CBLPARSE_SYNTAX_NODE& n = tree.Node(node);
     std::string out;
