@@ -342,9 +342,26 @@ std::vector<const ScriptModel*> LanguageServer::AllModels() {
     return out;
 }
 
+Outcome LanguageServer::Kept(std::string_view method, const std::string& uri,
+                             const std::function<Outcome(bool* keep)>& make) {
+    std::string key(method);
+    key += '\n';
+    key += uri;
+    if (const auto it = answers_.find(key); it != answers_.end()) {
+        return Outcome::Written(it->second);
+    }
+    bool keep = false;
+    Outcome outcome = make(&keep);
+    if (!keep || outcome.code != 0 || outcome.written) return outcome;
+    auto text = std::make_shared<const std::string>(Serialize(outcome.result));
+    answers_[key] = text;
+    return Outcome::Written(std::move(text));
+}
+
 void LanguageServer::Refresh(const std::vector<std::string>& changed, const std::string& always,
                              bool all) {
     models_.clear();
+    answers_.clear();
     const std::vector<std::string> redone = ws_.Refresh(changed, all);
     Publish(redone, always);
 }
@@ -619,10 +636,13 @@ void LanguageServer::Register() {
         std::string uri, why;
         CBLPARSE_TEXT_POSITION position;
         if (!at(params, false, &uri, &position, &why)) return Outcome::BadParams(why);
-        uint32_t file = 0;
-        const ScriptAnalysis* analysis = ws_.AnalysisOf(uri, &file);
-        if (!analysis) return Outcome();
-        return Outcome::Result(OutlineJson(OutlineOf(analysis->result.files[file].tree), a));
+        return Kept("outline", uri, [&](bool* keep) {
+            uint32_t file = 0;
+            const ScriptAnalysis* analysis = ws_.AnalysisOf(uri, &file);
+            if (!analysis) return Outcome();
+            *keep = true;
+            return Outcome::Result(OutlineJson(OutlineOf(analysis->result.files[file].tree), a));
+        });
     });
     RegisterEditing();
 }
@@ -698,13 +718,19 @@ void LanguageServer::RegisterEditing() {
         for (const FeatureEdit& e : f.edits) edits.PushBack(EditJson(e.range, e.text, a), a);
         return Outcome::Result(std::move(edits));
     };
-    rpc_.On("textDocument/formatting", [doc, formatted](const JsonValue& params, JsonAllocator& a) {
-        ParamReader p;
-        const Doc d = doc(params, p);
-        if (!p.ok()) return Outcome::BadParams(p.why());
-        if (!d.tree) return Outcome::Result(JsonValue(kArrayType));
-        return formatted(d, FormatDocument(*d.tree), a);
-    });
+    rpc_.On("textDocument/formatting",
+            [this, doc, formatted](const JsonValue& params, JsonAllocator& a) {
+                ParamReader p;
+                const Doc d = doc(params, p);
+                if (!p.ok()) return Outcome::BadParams(p.why());
+                if (!d.tree) return Outcome::Result(JsonValue(kArrayType));
+                // The options do not change what the formatter writes.
+                return Kept("formatting", d.uri, [&](bool* keep) {
+                    const FeatureFormatting f = FormatDocument(*d.tree);
+                    *keep = f.ok;
+                    return formatted(d, f, a);
+                });
+            });
     rpc_.On("textDocument/rangeFormatting",
             [doc, formatted](const JsonValue& params, JsonAllocator& a) {
                 ParamReader p;
@@ -802,13 +828,17 @@ void LanguageServer::RegisterEditing() {
         return Outcome::Result(std::move(list));
     });
 
-    rpc_.On("textDocument/semanticTokens/full", [doc](const JsonValue& params, JsonAllocator& a) {
-        ParamReader p;
-        const Doc d = doc(params, p);
-        if (!p.ok()) return Outcome::BadParams(p.why());
-        return Outcome::Result(SemanticJson(
-            d.tree ? SemanticTokensOf(*d.tree) : std::vector<FeatureSemanticToken>(), a));
-    });
+    rpc_.On("textDocument/semanticTokens/full",
+            [this, doc](const JsonValue& params, JsonAllocator& a) {
+                ParamReader p;
+                const Doc d = doc(params, p);
+                if (!p.ok()) return Outcome::BadParams(p.why());
+                if (!d.tree) return Outcome::Result(SemanticJson({}, a));
+                return Kept("semanticTokens", d.uri, [&](bool* keep) {
+                    *keep = true;
+                    return Outcome::Result(SemanticJson(SemanticTokensOf(*d.tree), a));
+                });
+            });
     rpc_.On("textDocument/semanticTokens/range", [doc](const JsonValue& params, JsonAllocator& a) {
         ParamReader p;
         const Doc d = doc(params, p);
@@ -831,18 +861,26 @@ void LanguageServer::RegisterEditing() {
             return Outcome::Result(std::move(list));
         };
     };
-    rpc_.On("textDocument/foldingRange",
-            listed(false, [](const JsonValue&, const Doc& d, CBLPARSE_TEXT_RANGE, JsonValue& list,
-                             JsonAllocator& a) {
-                if (!d.tree) return;
-                for (const FeatureFold& f : FoldsOf(*d.tree)) {
-                    JsonValue v(kObjectType);
-                    v.AddMember("startLine", f.start_line, a);
-                    v.AddMember("endLine", f.end_line, a);
-                    if (f.comment) v.AddMember("kind", "comment", a);
-                    list.PushBack(v, a);
-                }
-            }));
+    auto folds = listed(false, [](const JsonValue&, const Doc& d, CBLPARSE_TEXT_RANGE,
+                                  JsonValue& list, JsonAllocator& a) {
+        if (!d.tree) return;
+        for (const FeatureFold& f : FoldsOf(*d.tree)) {
+            JsonValue v(kObjectType);
+            v.AddMember("startLine", f.start_line, a);
+            v.AddMember("endLine", f.end_line, a);
+            if (f.comment) v.AddMember("kind", "comment", a);
+            list.PushBack(v, a);
+        }
+    });
+    rpc_.On("textDocument/foldingRange", [this, folds](const JsonValue& params, JsonAllocator& a) {
+        ParamReader p;
+        const std::string uri(p.String(p.Object(params, "textDocument"), "uri"));
+        if (!p.ok()) return folds(params, a);
+        return Kept("folds", uri, [&](bool* keep) {
+            *keep = true;
+            return folds(params, a);
+        });
+    });
     rpc_.On("textDocument/documentLink",
             listed(false, [this](const JsonValue&, const Doc& d, CBLPARSE_TEXT_RANGE,
                                  JsonValue& list, JsonAllocator& a) {
