@@ -38,6 +38,26 @@ std::string NameOf(const CBLPARSE_SYNTAX_TREE& tree, uint32_t node) {
     return tree.Utf8(tree.Tokens()[t].begin, tree.Tokens()[t].end);
 }
 
+bool NameIs(const CBLPARSE_SYNTAX_TREE& tree, uint32_t node, std::string_view lower) {
+    const uint32_t t = NameToken(tree, node);
+    if (t == kNoSyntaxIndex) return lower.empty();
+    const CBLPARSE_SYNTAX_TOKEN& token = tree.Tokens()[t];
+    if (token.end - token.begin != lower.size()) {
+        // Only a name of other than ASCII letters can differ in length as UTF-8.
+        for (uint32_t i = token.begin; i < token.end; ++i) {
+            if (tree.Text()[i] >= 0x80) return Lower(NameOf(tree, node)) == lower;
+        }
+        return false;
+    }
+    for (uint32_t i = 0; i < lower.size(); ++i) {
+        wchar16 c = tree.Text()[token.begin + i];
+        if (c >= 0x80) return Lower(NameOf(tree, node)) == lower;
+        if (c >= 'A' && c <= 'Z') c = wchar16(c - 'A' + 'a');
+        if (c != wchar16(static_cast<unsigned char>(lower[i]))) return false;
+    }
+    return true;
+}
+
 CBLPARSE_TEXT_RANGE TokenRange(const CBLPARSE_SYNTAX_TREE& tree, uint32_t token) {
     return tree.RangeOf(tree.Tokens()[token].begin, tree.Tokens()[token].end);
 }

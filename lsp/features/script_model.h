@@ -81,6 +81,9 @@ std::string Lower(std::string_view s);
 // The first WORD token of a node (its name), or kNoSyntaxIndex.
 uint32_t NameToken(const CBLPARSE_SYNTAX_TREE& tree, uint32_t node);
 std::string NameOf(const CBLPARSE_SYNTAX_TREE& tree, uint32_t node);
+// Whether a node's name is `lower` (lower case ASCII) regardless of case;
+// NameOf and Lower's answer without their strings.
+bool NameIs(const CBLPARSE_SYNTAX_TREE& tree, uint32_t node, std::string_view lower);
 CBLPARSE_TEXT_RANGE TokenRange(const CBLPARSE_SYNTAX_TREE& tree, uint32_t token);
 // A protocol range as offsets of the tree, the smaller first.
 std::pair<uint32_t, uint32_t> OrderedOffsets(const CBLPARSE_SYNTAX_TREE& tree,
