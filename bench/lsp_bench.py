@@ -12,6 +12,10 @@ starts SERVER --stdio with WORKDIR as its root, opens game.ini, then:
   script and its includes); p50, p95 and the worst;
 - outline: the time of a documentSymbol request on the 1 MiB script, over
   10 requests (p50 and the worst);
+- requests: every other request the server answers, on the 1 MiB script, each
+  REQUESTS times (20; 5 when EDITS_TIMED is under 10) at places spread over
+  it: the time from writing the request to having read its whole answer
+  (the answer's JSON decoding in Python is left out); p50 and p95;
 - memory: the server's peak resident size (VmHWM, Linux) after 10 edits and
   after EDITS_LONG (1000) edits, and the ratio.
 Prints a small table and the figures as KEY=VALUE lines.
@@ -74,6 +78,9 @@ class Server:
         self.proc.stdin.flush()
 
     def read(self):
+        return json.loads(self.read_raw())
+
+    def read_raw(self):
         # A bytearray grows in place: the bench times the server, not the
         # copies of a large answer.
         while b"\r\n\r\n" not in self.buffer:
@@ -84,7 +91,18 @@ class Server:
         while len(rest) < length:
             rest += os.read(self.proc.stdout.fileno(), 1 << 20)
         self.buffer = bytearray(rest[length:])
-        return json.loads(bytes(rest[:length]))
+        return bytes(rest[:length])
+
+    def request(self, rid, method, params):
+        """Sends a request; the seconds until its whole answer was read, and the answer."""
+        start = time.perf_counter()
+        self.send({"jsonrpc": "2.0", "id": rid, "method": method, "params": params})
+        while True:
+            raw = self.read_raw()
+            took = time.perf_counter() - start
+            m = json.loads(raw)
+            if m.get("id") == rid and "method" not in m:
+                return took, m
 
     def wait_for(self, predicate):
         while True:
@@ -98,6 +116,82 @@ class Server:
                 if line.startswith("VmHWM:"):
                     return int(line.split()[1])
         return 0
+
+
+def quantile(times, p):
+    """The p-th percentile of `times` (seconds), in milliseconds."""
+    ordered = sorted(times)
+    return ordered[min(len(ordered) - 1, int(round(p / 100.0 * (len(ordered) - 1))))] * 1000
+
+
+def time_requests(s, uri, lines, count):
+    """Each request the server answers, `count` times at places spread over the
+    script: (label, key, [seconds])."""
+    light_lines = [i for i, l in enumerate(lines) if l.startswith("light(")]
+    group_lines = [i for i, l in enumerate(lines) if l.startswith("group(")]
+    doc = {"uri": uri}
+    rid = [1000]
+
+    def spread(rows, k):
+        return rows[(k * 7919) % len(rows)]
+
+    def at(line, character):
+        return {"textDocument": doc, "position": {"line": line, "character": character}}
+
+    def screen(line):
+        # What an editor shows: about 60 lines.
+        return {"start": {"line": line, "character": 0}, "end": {"line": line + 60, "character": 0}}
+
+    plans = [
+        ("hover", "hover", "textDocument/hover", lambda k: at(spread(light_lines, k), 2)),
+        ("definition", "definition", "textDocument/definition",
+         lambda k: at(spread(light_lines, k), 2)),
+        ("completion", "completion", "textDocument/completion",
+         lambda k: at(spread(light_lines, k), 6)),
+        ("signatureHelp", "signature_help", "textDocument/signatureHelp",
+         lambda k: at(spread(light_lines, k), 8)),
+        ("documentSymbol", "document_symbol", "textDocument/documentSymbol",
+         lambda k: {"textDocument": doc}),
+        ("formatting", "formatting", "textDocument/formatting",
+         lambda k: {"textDocument": doc, "options": {"tabSize": 4, "insertSpaces": True}}),
+        ("rangeFormatting", "range_formatting", "textDocument/rangeFormatting",
+         lambda k: {"textDocument": doc, "range": screen(spread(light_lines, k)),
+                    "options": {"tabSize": 4, "insertSpaces": True}}),
+        ("references", "references", "textDocument/references",
+         lambda k: dict(at(spread(group_lines, k), 2), context={"includeDeclaration": True})),
+        ("documentHighlight", "document_highlight", "textDocument/documentHighlight",
+         lambda k: at(spread(group_lines, k), 2)),
+        ("prepareRename", "prepare_rename", "textDocument/prepareRename",
+         lambda k: at(spread(group_lines, k), 2)),
+        ("rename", "rename", "textDocument/rename",
+         lambda k: dict(at(spread(group_lines, k), 2), newName="cluster")),
+        ("codeAction", "code_action", "textDocument/codeAction",
+         lambda k: {"textDocument": doc, "range": screen(spread(light_lines, k)),
+                    "context": {"diagnostics": []}}),
+        ("semanticTokens/full", "semantic_tokens_full", "textDocument/semanticTokens/full",
+         lambda k: {"textDocument": doc}),
+        ("semanticTokens/range", "semantic_tokens_range", "textDocument/semanticTokens/range",
+         lambda k: {"textDocument": doc, "range": screen(spread(light_lines, k))}),
+        ("foldingRange", "folding_range", "textDocument/foldingRange",
+         lambda k: {"textDocument": doc}),
+        ("documentLink", "document_link", "textDocument/documentLink",
+         lambda k: {"textDocument": doc}),
+        ("inlayHint", "inlay_hint", "textDocument/inlayHint",
+         lambda k: {"textDocument": doc, "range": screen(spread(light_lines, k))}),
+        ("workspace/symbol", "workspace_symbol", "workspace/symbol",
+         lambda k: {"query": "part%d" % (k % INCLUDES)}),
+    ]
+    out = []
+    for label, key, method, params in plans:
+        took = []
+        for k in range(count):
+            rid[0] += 1
+            seconds, m = s.request(rid[0], method, params(k))
+            if "error" in m:
+                sys.exit(f"bench: {method} failed: {m['error']}")
+            took.append(seconds)
+        out.append((label, key, took))
+    return out
 
 
 def main():
@@ -155,6 +249,9 @@ def main():
         if not m.get("result"):
             sys.exit("bench: no outline")
     outline.sort()
+
+    request_times = time_requests(s, uri, lines, 20 if timed >= 10 else 5)
+
     # The memory figures come from a run of their own, from its first edit.
     s.send({"jsonrpc": "2.0", "id": 2, "method": "shutdown"})
     s.wait_for(lambda m: m.get("id") == 2)
@@ -193,6 +290,11 @@ def main():
     print(f"latency_p50_ms={pct(50):.2f}")
     print(f"latency_p95_ms={pct(95):.2f}")
     print(f"outline_p50_ms={outline[len(outline) // 2] * 1000:.2f}")
+    for name, key, took in request_times:
+        print(f"{name:34} p50 {quantile(took, 50):7.2f} ms   p95 {quantile(took, 95):7.2f} ms")
+    for name, key, took in request_times:
+        print(f"{key}_p50_ms={quantile(took, 50):.2f}")
+        print(f"{key}_p95_ms={quantile(took, 95):.2f}")
     print(f"peak_kib_10={peak10}")
     print(f"peak_kib_{long_run}={peak_long}")
     print(f"server_exit={code}")

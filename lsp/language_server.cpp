@@ -342,9 +342,26 @@ std::vector<const ScriptModel*> LanguageServer::AllModels() {
     return out;
 }
 
+Outcome LanguageServer::Kept(std::string_view method, const std::string& uri,
+                             const std::function<Outcome(bool* keep)>& make) {
+    std::string key(method);
+    key += '\n';
+    key += uri;
+    if (const auto it = answers_.find(key); it != answers_.end()) {
+        return Outcome::Written(it->second);
+    }
+    bool keep = false;
+    Outcome outcome = make(&keep);
+    if (!keep || outcome.code != 0 || outcome.written) return outcome;
+    auto text = std::make_shared<const std::string>(Serialize(outcome.result));
+    answers_[key] = text;
+    return Outcome::Written(std::move(text));
+}
+
 void LanguageServer::Refresh(const std::vector<std::string>& changed, const std::string& always,
                              bool all) {
     models_.clear();
+    answers_.clear();
     const std::vector<std::string> redone = ws_.Refresh(changed, all);
     Publish(redone, always);
 }
@@ -619,10 +636,13 @@ void LanguageServer::Register() {
         std::string uri, why;
         CBLPARSE_TEXT_POSITION position;
         if (!at(params, false, &uri, &position, &why)) return Outcome::BadParams(why);
-        uint32_t file = 0;
-        const ScriptAnalysis* analysis = ws_.AnalysisOf(uri, &file);
-        if (!analysis) return Outcome();
-        return Outcome::Result(OutlineJson(OutlineOf(analysis->result.files[file].tree), a));
+        return Kept("outline", uri, [&](bool* keep) {
+            uint32_t file = 0;
+            const ScriptAnalysis* analysis = ws_.AnalysisOf(uri, &file);
+            if (!analysis) return Outcome();
+            *keep = true;
+            return Outcome::Result(OutlineJson(OutlineOf(analysis->result.files[file].tree), a));
+        });
     });
     RegisterEditing();
 }
@@ -698,13 +718,19 @@ void LanguageServer::RegisterEditing() {
         for (const FeatureEdit& e : f.edits) edits.PushBack(EditJson(e.range, e.text, a), a);
         return Outcome::Result(std::move(edits));
     };
-    rpc_.On("textDocument/formatting", [doc, formatted](const JsonValue& params, JsonAllocator& a) {
-        ParamReader p;
-        const Doc d = doc(params, p);
-        if (!p.ok()) return Outcome::BadParams(p.why());
-        if (!d.tree) return Outcome::Result(JsonValue(kArrayType));
-        return formatted(d, FormatDocument(*d.tree), a);
-    });
+    rpc_.On("textDocument/formatting",
+            [this, doc, formatted](const JsonValue& params, JsonAllocator& a) {
+                ParamReader p;
+                const Doc d = doc(params, p);
+                if (!p.ok()) return Outcome::BadParams(p.why());
+                if (!d.tree) return Outcome::Result(JsonValue(kArrayType));
+                // The options do not change what the formatter writes.
+                return Kept("formatting", d.uri, [&](bool* keep) {
+                    const FeatureFormatting f = FormatDocument(*d.tree);
+                    *keep = f.ok;
+                    return formatted(d, f, a);
+                });
+            });
     rpc_.On("textDocument/rangeFormatting",
             [doc, formatted](const JsonValue& params, JsonAllocator& a) {
                 ParamReader p;
@@ -802,13 +828,17 @@ void LanguageServer::RegisterEditing() {
         return Outcome::Result(std::move(list));
     });
 
-    rpc_.On("textDocument/semanticTokens/full", [doc](const JsonValue& params, JsonAllocator& a) {
-        ParamReader p;
-        const Doc d = doc(params, p);
-        if (!p.ok()) return Outcome::BadParams(p.why());
-        return Outcome::Result(SemanticJson(
-            d.tree ? SemanticTokensOf(*d.tree) : std::vector<FeatureSemanticToken>(), a));
-    });
+    rpc_.On("textDocument/semanticTokens/full",
+            [this, doc](const JsonValue& params, JsonAllocator& a) {
+                ParamReader p;
+                const Doc d = doc(params, p);
+                if (!p.ok()) return Outcome::BadParams(p.why());
+                if (!d.tree) return Outcome::Result(SemanticJson({}, a));
+                return Kept("semanticTokens", d.uri, [&](bool* keep) {
+                    *keep = true;
+                    return Outcome::Result(SemanticJson(SemanticTokensOf(*d.tree), a));
+                });
+            });
     rpc_.On("textDocument/semanticTokens/range", [doc](const JsonValue& params, JsonAllocator& a) {
         ParamReader p;
         const Doc d = doc(params, p);
@@ -817,89 +847,94 @@ void LanguageServer::RegisterEditing() {
         return Outcome::Result(SemanticJson(
             d.tree ? SemanticTokensOf(*d.tree, range) : std::vector<FeatureSemanticToken>(), a));
     });
-    rpc_.On("textDocument/foldingRange", [doc](const JsonValue& params, JsonAllocator& a) {
-        ParamReader p;
-        const Doc d = doc(params, p);
-        if (!p.ok()) return Outcome::BadParams(p.why());
-        JsonValue list(kArrayType);
-        if (d.tree) {
-            for (const FeatureFold& f : FoldsOf(*d.tree)) {
-                JsonValue v(kObjectType);
-                v.AddMember("startLine", f.start_line, a);
-                v.AddMember("endLine", f.end_line, a);
-                if (f.comment) v.AddMember("kind", "comment", a);
-                list.PushBack(v, a);
-            }
-        }
-        return Outcome::Result(std::move(list));
-    });
-    rpc_.On("textDocument/documentLink", [this, doc](const JsonValue& params, JsonAllocator& a) {
-        ParamReader p;
-        const Doc d = doc(params, p);
-        if (!p.ok()) return Outcome::BadParams(p.why());
-        JsonValue list(kArrayType);
-        if (d.model) {
-            for (const FeaturePlace& link : IncludeLinksOf(*d.model, d.file)) {
-                const std::string uri = ws_.UriOfKey(link.key);
-                if (uri.empty()) continue;
-                JsonValue v(kObjectType);
-                v.AddMember("range", RangeJson(link.range, a), a);
-                v.AddMember("target", JsonString(uri, a), a);
-                list.PushBack(v, a);
-            }
-        }
-        return Outcome::Result(std::move(list));
-    });
-    rpc_.On("textDocument/inlayHint", [doc](const JsonValue& params, JsonAllocator& a) {
-        ParamReader p;
-        const Doc d = doc(params, p);
-        const CBLPARSE_TEXT_RANGE range = ReadRange(p, params);
-        if (!p.ok()) return Outcome::BadParams(p.why());
-        JsonValue list(kArrayType);
-        if (d.model) {
-            for (const FeatureInlayHint& h : InlayHintsOf(*d.model, d.file, range)) {
-                JsonValue v(kObjectType);
-                v.AddMember("position", PositionJson(h.position, a), a);
-                v.AddMember("label", JsonString(h.label, a), a);
-                v.AddMember("kind", 2, a);  // a parameter's name
-                v.AddMember("paddingRight", true, a);
-                list.PushBack(v, a);
-            }
-        }
-        return Outcome::Result(std::move(list));
-    });
-    rpc_.On("textDocument/codeAction", [doc](const JsonValue& params, JsonAllocator& a) {
-        ParamReader p;
-        const Doc d = doc(params, p);
-        const CBLPARSE_TEXT_RANGE range = ReadRange(p, params);
-        if (!p.ok()) return Outcome::BadParams(p.why());
-        JsonValue list(kArrayType);
-        const JsonValue& only = Member(Member(params, "context"), "only");
-        bool wanted = !only.IsArray();
-        if (only.IsArray()) {
-            for (const JsonValue& kind : only.GetArray()) {
-                wanted = wanted || (kind.IsString() &&
-                                    (StringOf(kind) == "quickfix" || StringOf(kind).empty()));
-            }
-        }
-        if (!d.model || !wanted) return Outcome::Result(std::move(list));
-        for (const FeatureCodeAction& action : QuickFixesAt(*d.model, d.file, range)) {
-            JsonValue edits(kArrayType);
-            for (const FeatureEdit& e : action.edits)
-                edits.PushBack(EditJson(e.range, e.text, a), a);
-            JsonValue changes(kObjectType);
-            changes.AddMember(JsonString(d.uri, a), edits, a);
-            JsonValue edit(kObjectType);
-            edit.AddMember("changes", changes, a);
+    // A request on a document (and a range of it) answered with a list:
+    // `fill` adds the items to it.
+    auto listed = [doc](bool with_range, auto fill) {
+        return [doc, with_range, fill](const JsonValue& params, JsonAllocator& a) {
+            ParamReader p;
+            const Doc d = doc(params, p);
+            CBLPARSE_TEXT_RANGE range;
+            if (with_range) range = ReadRange(p, params);
+            if (!p.ok()) return Outcome::BadParams(p.why());
+            JsonValue list(kArrayType);
+            fill(params, d, range, list, a);
+            return Outcome::Result(std::move(list));
+        };
+    };
+    auto folds = listed(false, [](const JsonValue&, const Doc& d, CBLPARSE_TEXT_RANGE,
+                                  JsonValue& list, JsonAllocator& a) {
+        if (!d.tree) return;
+        for (const FeatureFold& f : FoldsOf(*d.tree)) {
             JsonValue v(kObjectType);
-            v.AddMember("title", JsonString(action.title, a), a);
-            v.AddMember("kind", "quickfix", a);
-            if (action.preferred) v.AddMember("isPreferred", true, a);
-            v.AddMember("edit", edit, a);
+            v.AddMember("startLine", f.start_line, a);
+            v.AddMember("endLine", f.end_line, a);
+            if (f.comment) v.AddMember("kind", "comment", a);
             list.PushBack(v, a);
         }
-        return Outcome::Result(std::move(list));
     });
+    rpc_.On("textDocument/foldingRange", [this, folds](const JsonValue& params, JsonAllocator& a) {
+        ParamReader p;
+        const std::string uri(p.String(p.Object(params, "textDocument"), "uri"));
+        if (!p.ok()) return folds(params, a);
+        return Kept("folds", uri, [&](bool* keep) {
+            *keep = true;
+            return folds(params, a);
+        });
+    });
+    rpc_.On("textDocument/documentLink",
+            listed(false, [this](const JsonValue&, const Doc& d, CBLPARSE_TEXT_RANGE,
+                                 JsonValue& list, JsonAllocator& a) {
+                if (!d.model) return;
+                for (const FeaturePlace& link : IncludeLinksOf(*d.model, d.file)) {
+                    const std::string uri = ws_.UriOfKey(link.key);
+                    if (uri.empty()) continue;
+                    JsonValue v(kObjectType);
+                    v.AddMember("range", RangeJson(link.range, a), a);
+                    v.AddMember("target", JsonString(uri, a), a);
+                    list.PushBack(v, a);
+                }
+            }));
+    rpc_.On("textDocument/inlayHint",
+            listed(true, [](const JsonValue&, const Doc& d, CBLPARSE_TEXT_RANGE range,
+                            JsonValue& list, JsonAllocator& a) {
+                if (!d.model) return;
+                for (const FeatureInlayHint& h : InlayHintsOf(*d.model, d.file, range)) {
+                    JsonValue v(kObjectType);
+                    v.AddMember("position", PositionJson(h.position, a), a);
+                    v.AddMember("label", JsonString(h.label, a), a);
+                    v.AddMember("kind", 2, a);  // a parameter's name
+                    v.AddMember("paddingRight", true, a);
+                    list.PushBack(v, a);
+                }
+            }));
+    rpc_.On("textDocument/codeAction",
+            listed(true, [](const JsonValue& params, const Doc& d, CBLPARSE_TEXT_RANGE range,
+                            JsonValue& list, JsonAllocator& a) {
+                const JsonValue& only = Member(Member(params, "context"), "only");
+                bool wanted = !only.IsArray();
+                if (only.IsArray()) {
+                    for (const JsonValue& kind : only.GetArray()) {
+                        wanted = wanted || (kind.IsString() && (StringOf(kind) == "quickfix" ||
+                                                                StringOf(kind).empty()));
+                    }
+                }
+                if (!d.model || !wanted) return;
+                for (const FeatureCodeAction& action : QuickFixesAt(*d.model, d.file, range)) {
+                    JsonValue edits(kArrayType);
+                    for (const FeatureEdit& e : action.edits)
+                        edits.PushBack(EditJson(e.range, e.text, a), a);
+                    JsonValue changes(kObjectType);
+                    changes.AddMember(JsonString(d.uri, a), edits, a);
+                    JsonValue edit(kObjectType);
+                    edit.AddMember("changes", changes, a);
+                    JsonValue v(kObjectType);
+                    v.AddMember("title", JsonString(action.title, a), a);
+                    v.AddMember("kind", "quickfix", a);
+                    if (action.preferred) v.AddMember("isPreferred", true, a);
+                    v.AddMember("edit", edit, a);
+                    list.PushBack(v, a);
+                }
+            }));
     rpc_.On("workspace/symbol", [this](const JsonValue& params, JsonAllocator& a) {
         const JsonValue& query = Member(params, "query");
         if (!query.IsString()) return Outcome::BadParams("workspace/symbol needs a string 'query'");

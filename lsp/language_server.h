@@ -45,6 +45,11 @@ private:
     // A model of every analysis the workspace keeps.
     std::vector<const ScriptModel*> AllModels();
     void RegisterEditing();
+    // The answer of a request on a whole document, kept until the next
+    // Refresh: `make` builds it the first time (it is kept only when `make`
+    // sets `keep`).
+    Outcome Kept(std::string_view method, const std::string& uri,
+                 const std::function<Outcome(bool* keep)>& make);
 
     Dispatcher rpc_;
     Workspace ws_;
@@ -52,6 +57,8 @@ private:
     bool watch_files_ = false;
     std::map<std::string, std::string> published_;  // URI -> last diagnostics body
     std::map<const ScriptAnalysis*, std::unique_ptr<ScriptModel>> models_;
+    // Method and URI -> the serialized result (see Kept).
+    std::map<std::string, std::shared_ptr<const std::string>, std::less<>> answers_;
 };
 
 // `max_content_length` is the framing's bound (a test gives a small one).

@@ -114,7 +114,14 @@ bool ValueOfType(const CBLPARSE_SYNTAX_TREE& tree, uint32_t constant, CBLPARSE_T
     return false;
 }
 
-const char* const kTypeLetters[] = {"i", "n", "f", "s", "v3", "v4"};
+// The letters of every type, and "n": an int's other letter.
+std::vector<std::string> TypeLetters() {
+    std::vector<std::string> out{"n"};
+    for (const CBLPARSE_TYPE type : {INT, FLOAT, STRING, VEC3, VEC4}) {
+        out.emplace_back(ScriptTypeLetters(type));
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -198,7 +205,7 @@ std::vector<FeatureCompletion> CompletionAt(const ScriptModel& model, uint32_t f
         }
         if ((around.bang && lower.rfind("include", 0) != 0) ||
             (around.dollar && around.commas == 0)) {
-            for (const char* letters : kTypeLetters) {
+            for (const std::string& letters : TypeLetters()) {
                 Add(&out, typed, letters, CompletionKind::kTypeParameter, "type");
             }
             return out;

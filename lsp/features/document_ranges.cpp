@@ -96,8 +96,7 @@ std::vector<FeatureInlayHint> InlayHintsOf(const ScriptModel& model, uint32_t fi
     const auto& a = model.analysis();
     if (file >= a.result.files.size()) return out;
     const CBLPARSE_SYNTAX_TREE& tree = a.result.files[file].tree;
-    uint32_t from = tree.OffsetOf(range.begin), to = tree.OffsetOf(range.end);
-    if (to < from) std::swap(from, to);
+    const auto [from, to] = OrderedOffsets(tree, range);
     for (uint32_t i = 1; i < tree.Nodes().size(); ++i) {
         const CBLPARSE_SYNTAX_NODE& call = tree.Node(i);
         if (call.kind != CBLPARSE_NODE::CALL || call.end < from || call.begin > to) continue;

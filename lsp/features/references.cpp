@@ -133,8 +133,8 @@ std::vector<FeatureReference> ReferencesOf(const std::vector<const ScriptModel*>
         });
         EachNode(*model, UseKind(target.constant), [&](uint32_t file, uint32_t node) {
             const CBLPARSE_SYNTAX_TREE& tree = a.result.files[file].tree;
+            if (!NameIs(tree, node, lower)) return;
             const std::string name = NameOf(tree, node);
-            if (Lower(name) != lower) return;
             const uint64_t time = model->TimeAt(file, tree.Node(node).begin);
             if (IsTarget(*model, Lookup(*model, target.constant, name, time), target)) {
                 add(file, node, false);
@@ -183,7 +183,7 @@ bool RenameEdits(const std::vector<const ScriptModel*>& models, const NameTarget
             EachNode(*model, DefinitionKind(target.constant), [&](uint32_t file, uint32_t node) {
                 if (!problem.empty()) return;
                 const CBLPARSE_SYNTAX_TREE& tree = a.result.files[file].tree;
-                if (Lower(NameOf(tree, node)) != lower) return;
+                if (!NameIs(tree, node, lower)) return;
                 const ModelName* other = Made(*model, file, node, target.constant);
                 for (const ModelName* m : made) {
                     if (other && other->until == m->until) {

@@ -38,8 +38,34 @@ std::string NameOf(const CBLPARSE_SYNTAX_TREE& tree, uint32_t node) {
     return tree.Utf8(tree.Tokens()[t].begin, tree.Tokens()[t].end);
 }
 
+bool NameIs(const CBLPARSE_SYNTAX_TREE& tree, uint32_t node, std::string_view lower) {
+    const uint32_t t = NameToken(tree, node);
+    if (t == kNoSyntaxIndex) return lower.empty();
+    const CBLPARSE_SYNTAX_TOKEN& token = tree.Tokens()[t];
+    if (token.end - token.begin != lower.size()) {
+        // Only a name of other than ASCII letters can differ in length as UTF-8.
+        for (uint32_t i = token.begin; i < token.end; ++i) {
+            if (tree.Text()[i] >= 0x80) return Lower(NameOf(tree, node)) == lower;
+        }
+        return false;
+    }
+    for (uint32_t i = 0; i < lower.size(); ++i) {
+        wchar16 c = tree.Text()[token.begin + i];
+        if (c >= 0x80) return Lower(NameOf(tree, node)) == lower;
+        if (c >= 'A' && c <= 'Z') c = wchar16(c - 'A' + 'a');
+        if (c != wchar16(static_cast<unsigned char>(lower[i]))) return false;
+    }
+    return true;
+}
+
 CBLPARSE_TEXT_RANGE TokenRange(const CBLPARSE_SYNTAX_TREE& tree, uint32_t token) {
     return tree.RangeOf(tree.Tokens()[token].begin, tree.Tokens()[token].end);
+}
+
+std::pair<uint32_t, uint32_t> OrderedOffsets(const CBLPARSE_SYNTAX_TREE& tree,
+                                             CBLPARSE_TEXT_RANGE range) {
+    const uint32_t from = tree.OffsetOf(range.begin), to = tree.OffsetOf(range.end);
+    return to < from ? std::pair{to, from} : std::pair{from, to};
 }
 
 std::string Folded(const CBLPARSE_SYNTAX_TREE& tree, uint32_t node) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "lsp/workspace/script_workspace.h"
@@ -80,7 +81,13 @@ std::string Lower(std::string_view s);
 // The first WORD token of a node (its name), or kNoSyntaxIndex.
 uint32_t NameToken(const CBLPARSE_SYNTAX_TREE& tree, uint32_t node);
 std::string NameOf(const CBLPARSE_SYNTAX_TREE& tree, uint32_t node);
+// Whether a node's name is `lower` (lower case ASCII) regardless of case;
+// NameOf and Lower's answer without their strings.
+bool NameIs(const CBLPARSE_SYNTAX_TREE& tree, uint32_t node, std::string_view lower);
 CBLPARSE_TEXT_RANGE TokenRange(const CBLPARSE_SYNTAX_TREE& tree, uint32_t token);
+// A protocol range as offsets of the tree, the smaller first.
+std::pair<uint32_t, uint32_t> OrderedOffsets(const CBLPARSE_SYNTAX_TREE& tree,
+                                             CBLPARSE_TEXT_RANGE range);
 // A node's text with every run of blanks, line breaks and comments one blank.
 std::string Folded(const CBLPARSE_SYNTAX_TREE& tree, uint32_t node);
 // The LITERAL, CONSTANT_REF or VARIABLE_REF child naming an include's file

@@ -122,7 +122,6 @@ std::vector<FeatureSemanticToken> SemanticTokensOf(const CBLPARSE_SYNTAX_TREE& t
 
 std::vector<FeatureSemanticToken> SemanticTokensOf(const CBLPARSE_SYNTAX_TREE& tree,
                                                    CBLPARSE_TEXT_RANGE range) {
-    uint32_t from = tree.OffsetOf(range.begin), to = tree.OffsetOf(range.end);
-    if (to < from) std::swap(from, to);
+    const auto [from, to] = OrderedOffsets(tree, range);
     return TokensBetween(tree, from, std::max(to, from + 1));
 }

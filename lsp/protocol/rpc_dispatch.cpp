@@ -97,6 +97,14 @@ void Dispatcher::Handle(std::string& body) {
             return;
         }
         if (outcome.code != 0) return error(&id, outcome.code, outcome.message);
+        if (outcome.written) {
+            // The members in the order Send writes them.
+            std::string text = "{\"id\":" + Serialize(id) + ",\"result\":";
+            text.reserve(text.size() + outcome.written->size() + 20);
+            text += *outcome.written;
+            text += ",\"jsonrpc\":\"2.0\"}";
+            return output_(text);
+        }
         JsonValue idv;
         idv.CopyFrom(id, a);
         out.AddMember("id", idv, a);

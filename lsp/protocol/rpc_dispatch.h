@@ -19,12 +19,16 @@
 // - A handler answers with an Outcome: the result, or an error. For a
 //   notification the result is dropped and an error goes to the log as
 //   "cblparse-lsp: METHOD: MESSAGE".
+// - A result may come already written (Outcome::Written): the answer holds
+//   its text as it is, so a large result kept between requests is not built
+//   again.
 // - Answers to requests of the server's own (Request) are read over; an error
 //   among them goes to the log.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -52,6 +56,13 @@ struct Outcome {
     static Outcome Result(JsonValue value) {
         Outcome o;
         o.result = std::move(value);
+        return o;
+    }
+    // A result already serialized (valid UTF-8 JSON); `result` is then unused.
+    std::shared_ptr<const std::string> written;
+    static Outcome Written(std::shared_ptr<const std::string> text) {
+        Outcome o;
+        o.written = std::move(text);
         return o;
     }
 };

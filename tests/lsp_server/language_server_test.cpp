@@ -376,5 +376,55 @@ TEST(LanguageServer, TheOutlineHoldsDeclarationsConstantsAndCallsFast) {
     EXPECT_EQ(list[2]["children"].Size(), 1u);
 }
 
+// Whole-document answers are kept between requests: the kept answer is the
+// one built afresh, its id is the request's, and an edit replaces it.
+TEST(LanguageServer, KeptWholeDocumentAnswersFollowEachEdit) {
+    Harness h;
+    h.Initialize();
+    const std::string before = "!group(s)\ngroup(\"a\") {\n  group(\"b\") { }\n}\n";
+    const std::string after = before + "group(  \"c\" )  {\n  group(\"d\") { }\n\n}\n";
+    h.Open("k.ini", before);
+    const std::string doc = R"({"textDocument":{"uri":)" + Quote(h.Uri("k.ini")) + "}";
+    const std::vector<std::pair<std::string, std::string>> requests = {
+        {"textDocument/documentSymbol", doc + "}"},
+        {"textDocument/foldingRange", doc + "}"},
+        {"textDocument/semanticTokens/full", doc + "}"},
+        {"textDocument/formatting", doc + R"(,"options":{"tabSize":4,"insertSpaces":true}})"},
+    };
+    auto result = [&h](const std::string& method, const std::string& params) {
+        const rapidjson::Document d = h.Request(method, params);
+        EXPECT_TRUE(d.HasMember("id") && d["id"].IsInt());
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        if (d.HasMember("result")) d["result"].Accept(writer);
+        return std::string(buffer.GetString(), buffer.GetSize());
+    };
+    std::vector<std::string> first;
+    for (const auto& [method, params] : requests) {
+        first.push_back(result(method, params));
+        EXPECT_EQ(result(method, params), first.back()) << method;
+    }
+    h.Change("k.ini", R"([{"text":)" + Quote(after) + "}]");
+    // A fresh server on the changed text gives what the kept answers must now be.
+    Harness fresh;
+    fresh.Initialize();
+    fresh.Open("k.ini", after);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const auto& [method, params] = requests[i];
+        std::string fresh_params = params;
+        fresh_params.replace(fresh_params.find(h.Uri("k.ini")), h.Uri("k.ini").size(),
+                             fresh.Uri("k.ini"));
+        const std::string changed = result(method, params);
+        EXPECT_NE(changed, first[i]) << method;
+        EXPECT_EQ(changed, result(method, params)) << method;
+        const rapidjson::Document d = fresh.Request(method, fresh_params);
+        ASSERT_TRUE(d.HasMember("result")) << method;
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        d["result"].Accept(writer);
+        EXPECT_EQ(changed, std::string(buffer.GetString(), buffer.GetSize())) << method;
+    }
+}
+
 }  // namespace
 }  // namespace lsp_test
