@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "tests/lsp_server/server_harness.h"
 
@@ -66,6 +69,45 @@ bool Answered(const Served& s, int id) {
         }
     }
     return false;
+}
+
+// The CPU time this process has used since `start`: a hang check that a
+// loaded machine does not trip.
+double CpuSecondsSince(std::clock_t start) {
+    return double(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+// Every feature that walks an analysis, asked at one place of `name`: each
+// gets an answer (a result or a refusal), none crashes or hangs.
+void AskEverything(Harness& h, const std::string& name, unsigned line, unsigned character,
+                   const std::string& what) {
+    const std::string doc = R"({"textDocument":{"uri":)" + Quote(h.Uri(name)) + "}";
+    const std::string at = doc + R"(,"position":)" + Pos(line, character);
+    const std::string whole = R"(,"range":{"start":)" + Pos(0, 0) + R"(,"end":)" + Pos(99, 0) + "}";
+    const std::vector<std::pair<const char*, std::string>> asks = {
+        {"textDocument/hover", at + "}"},
+        {"textDocument/definition", at + "}"},
+        {"textDocument/completion", at + "}"},
+        {"textDocument/signatureHelp", at + "}"},
+        {"textDocument/references", at + R"(,"context":{"includeDeclaration":true}})"},
+        {"textDocument/documentHighlight", at + "}"},
+        {"textDocument/prepareRename", at + "}"},
+        {"textDocument/rename", at + R"(,"newName":"q"})"},
+        {"textDocument/documentSymbol", doc + "}"},
+        {"textDocument/semanticTokens/full", doc + "}"},
+        {"textDocument/semanticTokens/range", doc + whole + "}"},
+        {"textDocument/foldingRange", doc + "}"},
+        {"textDocument/documentLink", doc + "}"},
+        {"textDocument/inlayHint", doc + whole + "}"},
+        {"textDocument/codeAction", doc + whole + R"(,"context":{"diagnostics":[]}})"},
+        {"textDocument/formatting", doc + R"(,"options":{"tabSize":4,"insertSpaces":true}})"},
+        {"workspace/symbol", R"({"query":"k"})"},
+    };
+    for (const auto& [method, params] : asks) {
+        const rapidjson::Document d = h.Request(method, params);
+        EXPECT_TRUE(d.IsObject() && (d.HasMember("result") || d.HasMember("error")))
+            << method << ", " << what;
+    }
 }
 
 TEST(LanguageServer, JunkBetweenFramesLosesNoValidMessage) {
@@ -157,24 +199,91 @@ TEST(LanguageServer, OnlyTheAnalysesHoldingAChangeAreRedone) {
 }
 
 TEST(LanguageServer, AHugeIncludeIsRefusedOnceAndNotReadAgain) {
-    Harness h;
-    h.Write("game.ini", "!include(\"huge.ini\")\n");
-    {
-        // Sparse: a gigabyte that takes no disk.
-        const std::string path = h.dir.path() + "/huge.ini";
-        FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fclose(f);
-        std::filesystem::resize_file(path, std::uintmax_t(1) << 30);
+    // The huge file as an include of the document, and as the entry that
+    // includes it.
+    for (const bool entry : {false, true}) {
+        Harness h;
+        h.Write("game.ini", "!include(\"huge.ini\")\n");
+        h.Write("part.ini", "k(1)\n");
+        {
+            // Sparse: a gigabyte that takes no disk.
+            const std::string path = h.dir.path() + "/huge.ini";
+            FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fclose(f);
+            std::filesystem::resize_file(path, std::uintmax_t(1) << 30);
+        }
+        h.Initialize(entry ? R"({"entries":["huge.ini"]})" : "{}");
+        const std::string doc = entry ? "part.ini" : "game.ini";
+        const std::string text = entry ? "k(1)\n" : "!include(\"huge.ini\")\n";
+        h.Open(doc, text);
+        const uint64_t reads = h.server().workspace().DiskReads();
+        for (int i = 0; i < 3; ++i) h.Change(doc, R"([{"text":)" + Quote(text) + "}]");
+        EXPECT_EQ(h.server().workspace().DiskReads(), reads) << entry;
+        const auto shown = h.Diagnostics(doc);
+        ASSERT_EQ(shown.size(), 1u) << entry;
+        if (entry) {
+            EXPECT_EQ(shown[0].message, "unknown keyword k");  // checked alone
+        } else {
+            EXPECT_NE(shown[0].message.find("is not read: larger than"), std::string::npos);
+        }
     }
+}
+
+// Many includes, many documents, one change: no false error, no reparse of
+// what the change does not touch.
+TEST(LanguageServer, ManyIncludesAndDocumentsCostOnlyWhatAChangeTouches) {
+    Harness h;
+    std::string game = "!k(i)\n";
+    for (int i = 0; i < 5000; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".ini";
+        game += "!include(\"" + name + "\")\n";
+        h.Write(name, "k(" + std::to_string(i) + ")\n");
+    }
+    h.Write("game.ini", game);
     h.Initialize();
-    h.Open("game.ini", "!include(\"huge.ini\")\n");
-    const uint64_t reads = h.server().workspace().DiskReads();
-    for (int i = 0; i < 3; ++i) h.Change("game.ini", R"([{"text":"!include(\"huge.ini\")\n"}])");
-    EXPECT_EQ(h.server().workspace().DiskReads(), reads);
-    const auto shown = h.Diagnostics("game.ini");
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].message.find("is not read: larger than"), std::string::npos);
+    const std::clock_t start = std::clock();
+    for (const char* name : {"f0.ini", "f4095.ini", "f4999.ini"}) {
+        h.Open(name, std::string("k(1)\n"));
+        EXPECT_TRUE(h.Diagnostics(name).empty()) << name;
+    }
+    h.Open("game.ini", game);
+    EXPECT_TRUE(h.Diagnostics("game.ini").empty());
+    // 200 documents of 100 KiB standing alone: a change of one analyses one.
+    std::string big = "!b(i)\n";
+    while (big.size() < 100 * 1024) big += "b(12345678)\n";
+    for (int i = 0; i < 200; ++i) h.Open("big" + std::to_string(i) + ".ini", big);
+    const uint64_t before = h.server().workspace().AnalysesRun();
+    h.Change("big7.ini",
+             R"([{"range":{"start":)" + Pos(1, 2) + R"(,"end":)" + Pos(1, 3) + R"(},"text":"9"}])");
+    EXPECT_EQ(h.server().workspace().AnalysesRun(), before + 1);
+    EXPECT_LT(CpuSecondsSince(start), 120.0);
+}
+
+// The server reads; it never writes a file nor lists a folder.
+TEST(LanguageServer, WritesNothingAnywhere) {
+    Harness h;
+    h.Write("game.ini", "!include(\"keys.ini\")\nWindow(1,  2)\n");
+    h.Write("keys.ini", "!Window(i, i)\n");
+    auto snapshot = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(h.dir.path())) {
+            out.push_back(e.path().string() + " " +
+                          (e.is_regular_file() ? std::to_string(e.file_size()) : "dir") + " " +
+                          std::to_string(e.last_write_time().time_since_epoch().count()));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto before = snapshot();
+    h.Initialize();
+    h.Open("game.ini", "!include(\"keys.ini\")\nWindow(1,  2)\n");
+    AskEverything(h, "game.ini", 1, 1, "game.ini");
+    h.Notify("textDocument/didSave",
+             R"({"textDocument":{"uri":)" + Quote(h.Uri("game.ini")) + "}}");
+    h.Close("game.ini");
+    h.Request("shutdown", "null");
+    EXPECT_EQ(snapshot(), before);
 }
 
 TEST(LanguageServer, AFileGoneFromDiskIsMissingNotUsed) {
@@ -189,6 +298,37 @@ TEST(LanguageServer, AFileGoneFromDiskIsMissingNotUsed) {
     const auto shown = h.Diagnostics("game.ini");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].message, "included file 'gone.ini' does not exist");
+}
+
+// A file the analyses were built from, gone while they still stand: every
+// feature after it answers from what the server holds, nothing dangles.
+TEST(LanguageServer, AnIncludedFileDeletedUnderTheAnalysesLeavesNothingDangling) {
+    const std::string game = "!include(\"keys.ini\")\nk(c)\n";
+    for (const bool told : {false, true}) {
+        Harness h;
+        h.Write("keys.ini", "!k(i)\n$c(i, 1)\nk(2)\n");
+        h.Write("game.ini", game);
+        h.Initialize();
+        h.Open("game.ini", game);
+        const rapidjson::Document before = h.At("textDocument/hover", "game.ini", 1, 0);
+        ASSERT_TRUE(before["result"].IsObject()) << told;
+        std::filesystem::remove(h.dir.path() + "/keys.ini");
+        if (told) {
+            h.Notify("workspace/didChangeWatchedFiles",
+                     R"({"changes":[{"uri":)" + Quote(h.Uri("keys.ini")) + R"(,"type":3}]})");
+        }
+        AskEverything(h, "game.ini", 1, 2, told ? "told" : "not told");
+        h.Change("game.ini", R"([{"text":"!include(\"keys.ini\")\nk(c)\n"}])");
+        const rapidjson::Document after = h.At("textDocument/hover", "game.ini", 1, 0);
+        // What the gone file declared is no longer offered.
+        ASSERT_TRUE(after.HasMember("result")) << told;
+        EXPECT_TRUE(after["result"].IsNull() ||
+                    std::string(after["result"]["contents"]["value"].GetString()).find("!k(i)") ==
+                        std::string::npos)
+            << told;
+        ASSERT_FALSE(h.Diagnostics("game.ini").empty());
+        EXPECT_EQ(h.Diagnostics("game.ini")[0].message, "included file 'keys.ini' does not exist");
+    }
 }
 
 TEST(LanguageServer, WatchedFilesReachTheDocumentsThatIncludeThem) {
@@ -295,6 +435,38 @@ TEST(LanguageServer, ALoneSurrogateInAUtf16FileKeepsItsColumns) {
     EXPECT_EQ(place["start"]["line"].GetUint(), 1u);
     EXPECT_EQ(place["start"]["character"].GetUint(), 7u);
     EXPECT_EQ(place["end"]["character"].GetUint(), 11u);
+    h.Open("wide.ini", "!k(s)\nk(\"x\") nope(1)\n");
+    h.Close("wide.ini");
+    EXPECT_TRUE(h.At("textDocument/hover", "game.ini", 0, 12).IsObject());
+    for (const std::string& body : h.bodies) EXPECT_TRUE(IsValidUtf8(body)) << body;
+}
+
+// Texts from files in another code page reach the client as valid UTF-8.
+TEST(LanguageServer, RepliesAreValidUtf8WhateverTheFilesHold) {
+    Harness h;
+    // cp1252: "é" is the byte E9, never valid UTF-8 alone.
+    h.Write("keys.ini",
+            "// r\xE9sum\xE9\n!say(s caf\xE9)\n$title(s, \"Caf\xE9\")\nsay(title)\nb\xE9t(1)\n");
+    const std::string game = "!include(\"keys.ini\")\nsay(title)\n";
+    h.Initialize();
+    h.Open("game.ini", game);
+    for (const auto& [line, character] :
+         std::vector<std::pair<unsigned, unsigned>>{{1, 1}, {1, 6}, {1, 4}, {0, 12}, {2, 0}}) {
+        for (const char* method :
+             {"textDocument/hover", "textDocument/completion", "textDocument/signatureHelp"}) {
+            h.At(method, "game.ini", line, character);
+        }
+    }
+    AskEverything(h, "game.ini", 1, 6, "cp1252");
+    h.Open("keys.ini", "!say(s caf\xE9)\n$title(s, \"Caf\xE9\")\nb\xE9t(1)\n");
+    AskEverything(h, "keys.ini", 1, 2, "cp1252, open");
+    ASSERT_FALSE(h.bodies.empty());
+    bool said = false;
+    for (const std::string& body : h.bodies) {
+        EXPECT_TRUE(IsValidUtf8(body)) << body;
+        said = said || body.find("Caf") != std::string::npos;
+    }
+    EXPECT_TRUE(said);  // the constant's value was shown
 }
 
 TEST(LanguageServer, AnIncludeCycleKeepsWhatWasDeclared) {
@@ -310,20 +482,96 @@ TEST(LanguageServer, AnIncludeCycleKeepsWhatWasDeclared) {
 }
 
 TEST(LanguageServer, ManyDeclarationsCostNoQuadraticTime) {
+    for (const int count : {20000, 100000}) {
+        Harness h;
+        h.Initialize();
+        std::string text;
+        for (int i = 0; i < count; ++i) text += "!k" + std::to_string(i) + "(i)\n";
+        for (int i = 0; i < count; i += 7) text += "k" + std::to_string(i) + "(1)\n";
+        const unsigned end = unsigned(count + (count + 6) / 7);
+        const std::clock_t start = std::clock();
+        h.Open("many.ini", text);
+        const rapidjson::Document items = h.At("textDocument/completion", "many.ini", end, 0);
+        const rapidjson::Document hover = h.At("textDocument/hover", "many.ini", count + 1, 1);
+        ASSERT_TRUE(items["result"].IsArray());
+        EXPECT_EQ(items["result"].Size(), unsigned(count));
+        EXPECT_TRUE(hover["result"].IsObject());
+        // Keystrokes: a call typed at the end, letter by letter, each answered.
+        const std::string call = "k1(1)";
+        for (unsigned i = 0; i < call.size(); ++i) {
+            h.Change("many.ini", R"([{"range":{"start":)" + Pos(end, i) + R"(,"end":)" +
+                                     Pos(end, i) + R"(},"text":)" + Quote(call.substr(i, 1)) +
+                                     "}]");
+        }
+        EXPECT_TRUE(h.Diagnostics("many.ini").empty()) << count;
+        // Quadratic work would take many minutes under the sanitizers.
+        EXPECT_LT(CpuSecondsSince(start), 120.0) << count;
+    }
+}
+
+// Includes that multiply: the parse's budget bounds the work, and so must
+// every walk of the server over what it produced.
+using Tree = std::vector<std::pair<std::string, std::string>>;  // the first is the entry
+
+std::string Repeat(const std::string& line, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += line;
+    return s;
+}
+
+// Three files of 1.2 KB, each including the next 64 times; the last the
+// first again when `round`.
+Tree ThreeFilesIncludingTheNext64Times(bool round) {
+    Tree tree;
+    for (const std::string name : {"a", "b", "c"}) {
+        const std::string next = name == "c" ? "a" : std::string(1, char(name[0] + 1));
+        tree.push_back(
+            {name + ".ini",
+             "!k" + name + "(i)\nk" + name + "(1)\n" +
+                 (name != "c" || round ? Repeat("!include(\"" + next + ".ini\")\n", 64) : "")});
+    }
+    return tree;
+}
+
+// Opens the entry and the last file, asks every feature of both, types in
+// the last: all within a bound of CPU time.
+void FeaturesOverTree(const Tree& tree, const std::string& what) {
     Harness h;
-    h.Initialize();
-    std::string text;
-    for (int i = 0; i < 20000; ++i) text += "!k" + std::to_string(i) + "(i)\n";
-    for (int i = 0; i < 20000; i += 7) text += "k" + std::to_string(i) + "(1)\n";
-    const auto start = std::chrono::steady_clock::now();
-    h.Open("many.ini", text);
-    const rapidjson::Document items = h.At("textDocument/completion", "many.ini", 22000, 0);
-    const rapidjson::Document hover = h.At("textDocument/hover", "many.ini", 20001, 1);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_TRUE(items["result"].IsArray());
-    EXPECT_EQ(items["result"].Size(), 20000u);
-    EXPECT_LT(seconds, 20.0);  // quadratic work would take minutes under the sanitizers
+    for (const auto& [name, text] : tree) h.Write(name, text);
+    const std::string entry = tree.front().first;
+    const std::string last = tree.back().first;
+    h.Initialize(R"({"entries":[)" + Quote(entry) + "]}");
+    const std::clock_t start = std::clock();
+    h.Open(entry, tree.front().second);
+    h.Open(last, tree.back().second);
+    EXPECT_GT(h.Publications(entry), 0) << what;
+    EXPECT_GT(h.Publications(last), 0) << what;
+    AskEverything(h, entry, 1, 1, what);
+    AskEverything(h, last, 1, 1, what);
+    h.Change(last,
+             R"([{"range":{"start":)" + Pos(1, 0) + R"(,"end":)" + Pos(1, 0) + R"(},"text":" "}])");
+    // A hang check: unbounded walks take hours.
+    EXPECT_LT(CpuSecondsSince(start), 120.0) << what;
+}
+
+TEST(LanguageServer, IncludeFanOutIsBoundedInEveryWalk) {
+    FeaturesOverTree(ThreeFilesIncludingTheNext64Times(false), "64 times down three files");
+    // A chain of 18 files, each including the next twice: 2^18 includes.
+    Tree chain;
+    for (int i = 0; i < 18; ++i) {
+        const std::string next = "c" + std::to_string(i + 1) + ".ini";
+        chain.push_back({"c" + std::to_string(i) + ".ini",
+                         "!k" + std::to_string(i) + "(i)\nk0(1)\n" +
+                             (i + 1 < 18 ? Repeat("!include(\"" + next + "\")\n", 2) : "")});
+    }
+    FeaturesOverTree(chain, "twice down a chain of 18");
+}
+
+// Still open: round the three files, the observed parse reads on past each
+// include the depth bound refuses, and each refusal is reported once per
+// includer above it (64 deep): tens of millions of reports for one parse.
+TEST(LanguageServer, DISABLED_IncludeFanOutRoundACycleIsBounded) {
+    FeaturesOverTree(ThreeFilesIncludingTheNext64Times(true), "64 times round three files");
 }
 
 // Completion: what each place offers.

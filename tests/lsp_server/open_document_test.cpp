@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,40 @@ TEST(OpenDocument, MemoryFollowsTheTextOverManyEdits) {
     std::vector<TextChange> shrink{TextChange{true, {}, {}, "small"}};
     doc.Apply(shrink);
     EXPECT_LT(doc.Footprint(), 200u * 1024);
+}
+
+TEST(OpenDocument, ManyChangesToABigTextCostNoIndexEach) {
+    std::string text;
+    while (text.size() < (std::size_t(10) << 20)) text += "call(1234567, \"some words\")\n";
+    const uint32_t lines = uint32_t(std::count(text.begin(), text.end(), '\n'));
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point start) {
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    // What indexing the whole text once costs here.
+    std::string copy = text;
+    const auto indexed = Clock::now();
+    OpenDocument once(std::move(copy), 1);
+    const double index_once = seconds(indexed);
+    // 1 000 edits from the end up, as editors send them, half of them adding
+    // a line; same-sized, so that no edit moves the text after it.
+    OpenDocument doc(text, 1);
+    std::vector<TextChange> many;
+    for (uint32_t i = 0; i < 1000; ++i) {
+        const uint32_t line = lines - 1 - i * (lines / 1000);
+        many.push_back(Edit(line, 5, line, 12, i % 2 ? "7654321" : "7\n65432"));
+    }
+    const auto start = Clock::now();
+    doc.Apply(many);
+    const double applied = seconds(start);
+    // An index rebuilt per edit costs a thousand times the one.
+    EXPECT_LT(applied, 100 * index_once + 0.5) << index_once;
+    OpenDocument fresh(doc.Text(), 1);
+    EXPECT_EQ(doc.LineCount(), fresh.LineCount());
+    EXPECT_EQ(std::count(doc.Text().begin(), doc.Text().end(), '\n'), lines + 500);
+    for (uint32_t line = 0; line <= fresh.LineCount(); line += 997) {
+        EXPECT_EQ(doc.OffsetOf({line, 3}), fresh.OffsetOf({line, 3})) << line;
+    }
 }
 
 }  // namespace

@@ -77,6 +77,9 @@ public:
                                            R"(,"languageId":"cblscript","version":1,"text":)" +
                                            Quote(text) + "}}");
     }
+    void Close(const std::string& name) {
+        Notify("textDocument/didClose", R"({"textDocument":{"uri":)" + Quote(Uri(name)) + "}}");
+    }
     // A didChange of `name` with contentChanges as given (JSON).
     void Change(const std::string& name, const std::string& changes) {
         Notify("textDocument/didChange", R"({"textDocument":{"uri":)" + Quote(Uri(name)) +
