@@ -22,6 +22,9 @@
 //   x any number of times, `[ x ]` x or nothing.
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "parser/script_parser.h"
 #include "language/escapes.h"
@@ -538,13 +541,25 @@ struct PlainLiteral {
     int32_t line_feeds = 0;
 };
 
+// The units a plain literal's scan passes without a second look: printable
+// ASCII but the quote and the backslash.
+inline constexpr struct PlainUnits {
+    bool is[128] = {};
+    constexpr PlainUnits() {
+        for (int c = ' '; c < 128; ++c) is[c] = c != kQuote && c != kEscapeMark;
+    }
+} kPlainUnits;
+
 // The plain literal at `from` (just after the opening quote); false when an
 // escape, a U+FFFF or the piece's end comes before the closing quote.
 [[gnu::always_inline]] inline bool ScanPlainLiteral(const wchar16* from, PlainLiteral* out) {
     const wchar16* at = from;
-    unsigned seen = 0;
+    unsigned seen = 0;  // of the units the table does not pass: enough for ASCII-ness
     int32_t line_feeds = 0;
-    for (wchar16 c; (c = *at) != kQuote; ++at) {
+    for (;; ++at) {
+        wchar16 c;
+        while ((c = *at) < 128 && kPlainUnits.is[c]) ++at;
+        if (c == kQuote) break;
         if (c == kEscapeMark || c == kEndOfText || c == 0) return false;
         seen |= c;
         line_feeds += c == kLineFeed;
@@ -568,7 +583,14 @@ CBLPARSE_STRING* StringOfAscii(const wchar16* text, uint32_t units) {
         parse_free(wvalue);
         return string;  // without its texts: MadeString drops it
     }
-    for (uint32_t i = 0; i < units; ++i) value[i] = char(text[i]);
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= units; i += 8) {  // eight units to eight bytes at a time
+        const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(value + i), _mm_packus_epi16(wide, wide));
+    }
+#endif
+    for (; i < units; ++i) value[i] = char(text[i]);
     value[units] = 0;
     std::memcpy(wvalue, text, units * sizeof(wchar16));
     wvalue[units] = 0;
