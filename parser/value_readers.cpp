@@ -409,12 +409,15 @@ typename Kind::Result* ReadVectorLiteral(CBLParse& p, int* error) {
     float v[Kind::kCount];
     for (int i = 0; i < Kind::kCount; ++i) {
         p.SkipBlanks();
-        FloatValue component;
-        if (!ReadFloatValue(p, error, &component) || *error) {
-            p.Raise(Kind::kInvalid[i]);
-            return nullptr;
+        // A short literal, nearly every component, without the call.
+        if (p.sink || !ReadShortFloat(p, &v[i])) {
+            FloatValue component;
+            if (!ReadFloatValue(p, error, &component) || *error) {
+                p.Raise(Kind::kInvalid[i]);
+                return nullptr;
+            }
+            v[i] = component.value;
         }
-        v[i] = component.value;
         p.SkipBlanks();
         const int separator = p.GetChar();
         if (i + 1 < Kind::kCount) {
