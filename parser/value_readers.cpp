@@ -234,8 +234,6 @@ bool ReadFloatLiteral(CBLParse& p, bool negative, int* error, FloatValue* out) {
 // Everything ReadFloat does except making the object. False where ReadFloat
 // returns null; the flag then says, as there, whether that is fatal.
 bool ReadFloatValue(CBLParse& p, int* error, FloatValue* out) {
-    // An observed parse shows every form as it is read: the full reader's.
-    if (!p.sink && ReadShortFloat(p, &out->value)) return true;
     const uint32_t start = p.pos;
     const int c = p.GetChar();
     if (c == kVariableMark) {
@@ -339,6 +337,11 @@ CBLPARSE_INT* CBLParse::ReadInt(int* error) {
 // ---- floats ----
 
 CBLPARSE_FLOAT* CBLParse::ReadFloat(int* error) {
+    // A short literal first; an observed parse shows every form as it is read,
+    // so it takes the full reader.
+    if (float value; !sink && ReadShortFloat(*this, &value)) {
+        return Made(this, new CBLPARSE_FLOAT(nullptr, 0, value));
+    }
     FloatValue f;
     if (!ReadFloatValue(*this, error, &f)) return nullptr;
     if (f.variable) return Made(this, new CBLPARSE_FLOAT(f.name, f.member, f.value), f.name);
@@ -409,7 +412,7 @@ typename Kind::Result* ReadVectorLiteral(CBLParse& p, int* error) {
     float v[Kind::kCount];
     for (int i = 0; i < Kind::kCount; ++i) {
         p.SkipBlanks();
-        // A short literal, nearly every component, without the call.
+        // A short literal first, as in ReadFloat.
         if (p.sink || !ReadShortFloat(p, &v[i])) {
             FloatValue component;
             if (!ReadFloatValue(p, error, &component) || *error) {
