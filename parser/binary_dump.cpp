@@ -7,31 +7,45 @@
 
 namespace {
 
+// Little-endian whatever the host, at `at`; past the word.
+inline unsigned char* PutWord(unsigned char* at, uint32_t v) {
+    at[0] = static_cast<unsigned char>(v);
+    at[1] = static_cast<unsigned char>(v >> 8);
+    at[2] = static_cast<unsigned char>(v >> 16);
+    at[3] = static_cast<unsigned char>(v >> 24);
+    return at + 4;
+}
+
+inline unsigned char* PutFloat(unsigned char* at, float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return PutWord(at, bits);
+}
+
 // Stages small items so a node costs a few fwrite calls, not one per word.
+// An item asks for room once and fills it through a local pointer: stores
+// through a byte pointer could alias the writer's count, which would then be
+// reloaded and stored word by word.
 class Writer {
 public:
+    // The most one Room may ask for.
+    static constexpr std::size_t kMaxRoom = 64;
+    static_assert(kBinaryStageSize >= kMaxRoom);
+
     explicit Writer(FILE* stream) : stream_(stream) {}
     ~Writer() { Flush(); }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    // Little-endian whatever the host; through a local pointer and one count
-    // update, so the compiler can make the four byte stores one.
-    void Word(uint32_t v) {
-        if (used_ + 4 > sizeof buffer_) Flush();
-        unsigned char* const at = buffer_ + used_;
-        at[0] = static_cast<unsigned char>(v);
-        at[1] = static_cast<unsigned char>(v >> 8);
-        at[2] = static_cast<unsigned char>(v >> 16);
-        at[3] = static_cast<unsigned char>(v >> 24);
-        used_ += 4;
+    // Where `n` bytes (at most kMaxRoom) go, flushed first when they do not
+    // fit; Done with the end of what was put there.
+    unsigned char* Room(std::size_t n) {
+        if (n > sizeof buffer_ - used_) Flush();
+        return buffer_ + used_;
     }
-    void Int(int32_t v) { Word(static_cast<uint32_t>(v)); }
-    void Float(float f) {
-        uint32_t bits;
-        std::memcpy(&bits, &f, sizeof bits);
-        Word(bits);
-    }
+    void Done(const unsigned char* end) { used_ = std::size_t(end - buffer_); }
+
+    void Int(int32_t v) { Done(PutWord(Room(4), static_cast<uint32_t>(v))); }
     void Bytes(const char* p, std::size_t n) {
         if (n > sizeof buffer_ - used_) {
             Flush();
@@ -60,31 +74,54 @@ private:
     std::size_t used_ = 0;
 };
 
-// parameter = type-code payload name.
+// parameter = type-code payload name. All but strings and named values (a
+// '%' reference's) go in one room: type, at most four floats, an empty name.
 void WriteParam(Writer& out, const CBLPARSE_PARAM& p) {
-    out.Int(p.type);
+    if (p.type == STRING) {
+        out.Int(p.type);
+        out.Text(static_cast<const CBLPARSE_STRING&>(p).value);
+        out.Text(p.name);
+        return;
+    }
+    unsigned char* at = PutWord(out.Room(24), static_cast<uint32_t>(p.type));
     switch (p.type) {
         case INT:
-            out.Int(static_cast<const CBLPARSE_INT&>(p).value);
+            at = PutWord(at, static_cast<uint32_t>(static_cast<const CBLPARSE_INT&>(p).value));
             break;
         case FLOAT:
-            out.Float(static_cast<const CBLPARSE_FLOAT&>(p).value);
+            at = PutFloat(at, static_cast<const CBLPARSE_FLOAT&>(p).value);
             break;
         case STRING:
-            out.Text(static_cast<const CBLPARSE_STRING&>(p).value);
             break;
         case VEC3: {
             const auto& v = static_cast<const CBLPARSE_VEC3&>(p);
-            out.Float(v.x), out.Float(v.y), out.Float(v.z);
+            at = PutFloat(PutFloat(PutFloat(at, v.x), v.y), v.z);
             break;
         }
         case VEC4: {
             const auto& v = static_cast<const CBLPARSE_VEC4&>(p);
-            out.Float(v.x), out.Float(v.y), out.Float(v.z), out.Float(v.w);
+            at = PutFloat(PutFloat(PutFloat(PutFloat(at, v.x), v.y), v.z), v.w);
             break;
         }
     }
+    if (!p.name) return out.Done(PutWord(at, 0));
+    out.Done(at);
     out.Text(p.name);
+}
+
+// keyword-tag name: the name's array copied whole into the room (a fixed
+// size, so no call), the count moved past its text only.
+void WriteNodeHead(Writer& out, const CBLPARSE_KEYWORD& node) {
+    static_assert(8 + sizeof node.name <= Writer::kMaxRoom);
+    const std::size_t n = std::strlen(node.name);
+    if (n >= sizeof node.name) {  // no NUL in the array: as any text
+        out.Int(kTagKeyword);
+        return out.Text(node.name);
+    }
+    unsigned char* at = PutWord(out.Room(8 + sizeof node.name), uint32_t(kTagKeyword));
+    at = PutWord(at, static_cast<uint32_t>(n));
+    std::memcpy(at, node.name, sizeof node.name);
+    out.Done(at + n);
 }
 
 // list = node { node } end-tag, node = keyword-tag name { parameter }
@@ -92,8 +129,7 @@ void WriteParam(Writer& out, const CBLPARSE_PARAM& p) {
 // for children.
 void WriteList(Writer& out, const CBLPARSE_KEYWORD* node) {
     for (; node; node = node->next) {
-        out.Int(kTagKeyword);
-        out.Text(node->name);
+        WriteNodeHead(out, *node);
         for (const CBLPARSE_PARAM* p = node->params; p; p = p->next) WriteParam(out, *p);
         if (node->child) {
             out.Int(kTagChildren);

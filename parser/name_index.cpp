@@ -17,17 +17,6 @@ namespace {
 // FNV-1a over the name with bit 5 set in every byte, so that A-Z hash as a-z
 // (other bytes may then share a hash, which only costs a comparison), then a
 // final mix so that the low bits, which pick the slot, depend on every byte.
-uint32_t HashName(const char* name) {
-    uint32_t h = 2166136261u;
-    for (; *name; ++name) h = (h ^ (uint8_t(*name) | 0x20u)) * 16777619u;
-    h ^= h >> 16;
-    h *= 0x7feb352du;
-    h ^= h >> 15;
-    return h;
-}
-
-// ascii_equal_no_case, quicker where the bytes are the same already, as they
-// are for the lower-cased names of a parse.
 inline bool SameName(const char* a, const char* b) {
     for (;; ++a, ++b) {
         if (*a == *b) {
@@ -61,8 +50,12 @@ uint32_t CBLPARSE_NAME_INDEX::SlotOf(const char* name, uint32_t hash) const {
 }
 
 const CBLPARSE_KEYWORD* CBLPARSE_NAME_INDEX::Find(const char* name) const {
+    return Find(name, NameHash(name));
+}
+
+const CBLPARSE_KEYWORD* CBLPARSE_NAME_INDEX::Find(const char* name, uint32_t hash) const {
     if (slots_) {
-        if (const CBLPARSE_KEYWORD* node = slots_[SlotOf(name, HashName(name))].node) return node;
+        if (const CBLPARSE_KEYWORD* node = slots_[SlotOf(name, hash)].node) return node;
     }
     return WalkChain(base_, name);
 }
@@ -107,7 +100,7 @@ bool CBLPARSE_NAME_INDEX::Insert(const CBLPARSE_KEYWORD* node, const CBLPARSE_KE
         count_ = 0;
         base_ = node->next;
     }
-    const uint32_t hash = HashName(node->name);
+    const uint32_t hash = NameHash(node->name);
     Slot& slot = slots_[SlotOf(node->name, hash)];
     *shadowed = slot.node;
     if (!slot.node) ++count_;
@@ -154,14 +147,14 @@ void CBLPARSE_NAME_INDEX::Pop(const CBLPARSE_KEYWORD* node) {
     const CBLPARSE_KEYWORD* shadowed = shadowed_[--pushed_];
     top_ = node->next;
     if (shadowed) {
-        slots_[SlotOf(node->name, HashName(node->name))].node = shadowed;
+        slots_[SlotOf(node->name, NameHash(node->name))].node = shadowed;
     } else {
         Remove(node);
     }
 }
 
 void CBLPARSE_NAME_INDEX::Remove(const CBLPARSE_KEYWORD* node) {
-    uint32_t i = SlotOf(node->name, HashName(node->name));
+    uint32_t i = SlotOf(node->name, NameHash(node->name));
     --count_;
     // Backward shift: every later slot of the probe run whose home does not
     // lie between the hole and itself moves into the hole.
@@ -178,5 +171,11 @@ void CBLPARSE_NAME_INDEX::Remove(const CBLPARSE_KEYWORD* node) {
 const CBLPARSE_KEYWORD* FindNamed(const CBLPARSE_NAME_INDEX* index, const CBLPARSE_KEYWORD* head,
                                   const char* name) {
     if (index && index->Covers(head)) return index->Find(name);
+    return WalkChain(head, name);
+}
+
+const CBLPARSE_KEYWORD* FindNamed(const CBLPARSE_NAME_INDEX* index, const CBLPARSE_KEYWORD* head,
+                                  const char* name, uint32_t hash) {
+    if (index && index->Covers(head)) return index->Find(name, hash);
     return WalkChain(head, name);
 }

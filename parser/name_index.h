@@ -22,6 +22,25 @@
 
 #include "cblparse/cblparse.h"
 
+// The index's hash of a name, blind to case, built a byte at a time so that
+// a reader can make it while it copies the name: NameHashStep from
+// kNameHashStart over the bytes, then NameHashEnd.
+constexpr uint32_t kNameHashStart = 2166136261u;
+inline uint32_t NameHashStep(uint32_t h, char c) {
+    return (h ^ (uint8_t(c) | 0x20u)) * 16777619u;
+}
+inline uint32_t NameHashEnd(uint32_t h) {
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    return h;
+}
+inline uint32_t NameHash(const char* name) {
+    uint32_t h = kNameHashStart;
+    for (; *name; ++name) h = NameHashStep(h, *name);
+    return NameHashEnd(h);
+}
+
 class CBLPARSE_NAME_INDEX : public CBLPARSE_HEAP_OBJECT {
 public:
     CBLPARSE_NAME_INDEX() = default;
@@ -33,6 +52,8 @@ public:
     bool Covers(const CBLPARSE_KEYWORD* head) const { return !broken_ && head == top_; }
     // The newest node named `name` in the covered chain, or null.
     const CBLPARSE_KEYWORD* Find(const char* name) const;
+    // The same with NameHash(name) already at hand.
+    const CBLPARSE_KEYWORD* Find(const char* name, uint32_t hash) const;
     // `node` has become the chain's head (its `next` the old head).
     void Bind(const CBLPARSE_KEYWORD* node);
     // The same, for a scope that will Pop it again.
@@ -67,3 +88,6 @@ private:
 // chain at `head`, through `index` when it covers the chain.
 const CBLPARSE_KEYWORD* FindNamed(const CBLPARSE_NAME_INDEX* index, const CBLPARSE_KEYWORD* head,
                                   const char* name);
+// The same with NameHash(name) already at hand.
+const CBLPARSE_KEYWORD* FindNamed(const CBLPARSE_NAME_INDEX* index, const CBLPARSE_KEYWORD* head,
+                                  const char* name, uint32_t hash);

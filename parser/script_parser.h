@@ -227,10 +227,16 @@ public:
     }
     int SkipLine();
     int SkipBlockComment();
-    // Most calls stand in front of a non-blank already; those are answered
-    // here without a call (anything above ' ' but '/' is no blank).
+    // Most calls stand in front of a non-blank already, or of one space and
+    // then a non-blank (after a comma); those are answered here without a
+    // call (anything above ' ' but '/' is no blank).
     int SkipBlanks() {
-        if (!MayBeginBlanks(text_.Peek(pos))) return 0;  // 0 at the end
+        const wchar16 c = text_.Peek(pos);
+        if (!MayBeginBlanks(c)) return 0;  // 0 at the end
+        if (c == ' ' && !MayBeginBlanks(text_.Peek(pos + 1))) {
+            ++pos;
+            return 0;
+        }
         return SkipBlanksAndComments();
     }
     int SkipBlanksAndComments();

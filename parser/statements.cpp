@@ -29,9 +29,45 @@ inline CBLPARSE_KEYWORD* LastOf(CBLPARSE_KEYWORD* chain) {
 // declared names and `name` are lower-cased, so the index's comparison without
 // case is the exact one.
 const CBLPARSE_KEYWORD* FindDeclaration(const CBLPARSE_NAME_INDEX* index,
-                                        const CBLPARSE_KEYWORD* declarations, const char* name) {
+                                        const CBLPARSE_KEYWORD* declarations, const char* name,
+                                        uint32_t hash) {
     if (!name[0]) return nullptr;
-    return FindNamed(index, declarations, name);
+    return FindNamed(index, declarations, name, hash);
+}
+
+// Each ASCII unit as a keyword's name keeps it: a word character lower-cased,
+// anything else 0.
+inline constexpr struct LowerWordChars {
+    char of[128] = {};
+    constexpr LowerWordChars() {
+        for (int c = 0; c < 128; ++c) {
+            of[c] = !kWordChars.is[c] ? 0 : char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+    }
+} kLowerWordChars;
+
+// A keyword call's name straight from the piece being read, lower-cased as it
+// is copied: what ReadWord and LowerName give, when ReadWord would give 0 with
+// a word of at least one character. False with nothing read otherwise (the
+// word runs to the piece's end, to the text's end or past 39 characters, or
+// there is none), and ReadWord takes it.
+[[gnu::always_inline]] inline bool ReadCallName(CBLParse& parser, char out[kIdentifierSize],
+                                                uint32_t* hash) {
+    const wchar16* const from = parser.Text().Ahead(parser.pos);
+    if (!from) return false;
+    uint32_t n = 0;
+    uint32_t h = kNameHashStart;
+    wchar16 c;
+    for (char lower; (c = from[n]) < 128 && (lower = kLowerWordChars.of[c]) != 0; ++n) {
+        if (n == kMaxWordLength) return false;
+        out[n] = lower;
+        h = NameHashStep(h, lower);
+    }
+    if (n == 0 || c == 0 || c == kEndOfText) return false;
+    out[n] = 0;
+    parser.pos += n;
+    *hash = NameHashEnd(h);
+    return true;
 }
 
 // value = int | float | string | vec3 | vec4, as `type` says.
@@ -282,11 +318,15 @@ CBLPARSE_KEYWORD* CBLParse::ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int
         return drop();
     };
 
-    if (ReadWord(node->name) != 0) return fail(Message::kErrorInCall);
-    LowerName(node->name);
+    uint32_t hash;
+    if (sink || !ReadCallName(*this, node->name, &hash)) {
+        if (ReadWord(node->name) != 0) return fail(Message::kErrorInCall);
+        LowerName(node->name);
+        hash = NameHash(node->name);
+    }
 
     const CBLPARSE_KEYWORD* declaration =
-        FindDeclaration(declaration_index, declarations, node->name);
+        FindDeclaration(declaration_index, declarations, node->name, hash);
     if (!declaration) {
         Raise(Message::kUnknownKeyword, node->name);
         *error = 1;

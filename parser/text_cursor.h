@@ -82,6 +82,13 @@ public:
     [[gnu::always_inline]] wchar16 Behind(uint32_t i) const {
         return i >= base_ ? piece_[i - base_] : 0;
     }
+    // Unit `pos` in the piece being read, for a scanner that reads straight
+    // from memory; null when that piece does not hold it. The units from
+    // there run on to the piece's NUL, so a scan that stops at 0 stays in
+    // the piece, and what it took before the NUL may be added to `pos`.
+    [[gnu::always_inline]] const wchar16* Ahead(uint32_t pos) const {
+        return pos - base_ < limit_ - base_ ? piece_ + (pos - base_) : nullptr;
+    }
     // Units `from` to `*to` in one block, `*to` itself readable (0 at the
     // text's end): a pointer to unit `from` (at least HeldFrom()), with `*to`
     // lowered to where the block that holds it ends.

@@ -22,10 +22,14 @@
 //   x any number of times, `[ x ]` x or nothing.
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "parser/script_parser.h"
 #include "language/escapes.h"
 #include "language/numbers.h"
+#include "parser/parse_heap.h"
 
 namespace {
 
@@ -107,6 +111,49 @@ CBLPARSE_STRING* MadeString(CBLParse* parser, CBLPARSE_STRING* object, const cha
 [[gnu::always_inline]] inline uint32_t TakeDecimalRun(CBLParse& p, DecimalAccumulator* number) {
     return p.Text().TakeScanned(
         &p.pos, [number](const wchar16* units) { return number->TakeDigits(units); });
+}
+
+// The common number literals, read straight from the piece the cursor holds:
+// [ '-' ] digit { digit } (an int) or [ '-' ] digit { digit } [ '.' { digit } ]
+// (a float) with a terminator after it, no blanks after the '-', all of it in
+// the piece. The value is the full reader's: an int's digits wrap alike, and a
+// float of at most 15 digits is exact in the integer accumulator as in the
+// decimal one. Anything else gives false with nothing read, and the full
+// reader takes it.
+[[gnu::always_inline]] inline bool ReadShortInt(CBLParse& p, int32_t* value) {
+    const wchar16* const start = p.Text().Ahead(p.pos);
+    if (!start) return false;
+    const bool negative = *start == kMinusSign;
+    const wchar16* const first = start + negative;
+    const wchar16* at = first;
+    uint32_t v = 0;
+    for (uint32_t d; (d = uint32_t(*at) - '0') <= 9; ++at) v = IntDigitStep(v, d);
+    if (at == first || !IsTerminator(*at)) return false;
+    p.pos += uint32_t(at - start);
+    *value = SignedInt(v, negative);
+    return true;
+}
+
+[[gnu::always_inline]] inline bool ReadShortFloat(CBLParse& p, float* value) {
+    const wchar16* const start = p.Text().Ahead(p.pos);
+    if (!start) return false;
+    const bool negative = *start == kMinusSign;
+    const wchar16* const first = start + negative;
+    const wchar16* at = first;
+    uint64_t exact = 0;
+    for (uint32_t d; (d = uint32_t(*at) - '0') <= 9; ++at) exact = exact * 10 + d;
+    const uint32_t whole_digits = uint32_t(at - first);
+    if (whole_digits == 0) return false;
+    uint32_t fraction_digits = 0;
+    if (*at == kDecimalPoint) {
+        const wchar16* const fraction = ++at;
+        for (uint32_t d; (d = uint32_t(*at) - '0') <= 9; ++at) exact = exact * 10 + d;
+        fraction_digits = uint32_t(at - fraction);
+    }
+    if (whole_digits + fraction_digits > 15 || !IsTerminator(*at)) return false;
+    p.pos += uint32_t(at - start);
+    *value = FloatFromDigits(double(exact), fraction_digits, negative);
+    return true;
 }
 
 // A float as ReadFloat reads it, without an object: a vector literal needs
@@ -264,6 +311,9 @@ CBLPARSE_INT* ReadIntLiteral(CBLParse& p, bool negative, int* error) {
 // int = '-' int_literal | int_literal | int_variable | int_constant
 // (blanks may follow the '-').
 CBLPARSE_INT* CBLParse::ReadInt(int* error) {
+    if (int32_t value; !sink && ReadShortInt(*this, &value)) {
+        return Made(this, new CBLPARSE_INT(nullptr, value));
+    }
     const uint32_t start = pos;
     const int c = GetChar();
     if (c == kVariableMark) {
@@ -287,6 +337,11 @@ CBLPARSE_INT* CBLParse::ReadInt(int* error) {
 // ---- floats ----
 
 CBLPARSE_FLOAT* CBLParse::ReadFloat(int* error) {
+    // A short literal first; an observed parse shows every form as it is read,
+    // so it takes the full reader.
+    if (float value; !sink && ReadShortFloat(*this, &value)) {
+        return Made(this, new CBLPARSE_FLOAT(nullptr, 0, value));
+    }
     FloatValue f;
     if (!ReadFloatValue(*this, error, &f)) return nullptr;
     if (f.variable) return Made(this, new CBLPARSE_FLOAT(f.name, f.member, f.value), f.name);
@@ -357,12 +412,15 @@ typename Kind::Result* ReadVectorLiteral(CBLParse& p, int* error) {
     float v[Kind::kCount];
     for (int i = 0; i < Kind::kCount; ++i) {
         p.SkipBlanks();
-        FloatValue component;
-        if (!ReadFloatValue(p, error, &component) || *error) {
-            p.Raise(Kind::kInvalid[i]);
-            return nullptr;
+        // A short literal first, as in ReadFloat.
+        if (p.sink || !ReadShortFloat(p, &v[i])) {
+            FloatValue component;
+            if (!ReadFloatValue(p, error, &component) || *error) {
+                p.Raise(Kind::kInvalid[i]);
+                return nullptr;
+            }
+            v[i] = component.value;
         }
-        v[i] = component.value;
         p.SkipBlanks();
         const int separator = p.GetChar();
         if (i + 1 < Kind::kCount) {
@@ -480,6 +538,73 @@ bool ReadEscape(CBLParse& p, wchar16* out, uint32_t* n) {
     return true;
 }
 
+// A literal's text with no escape in it, up to its closing quote, in the
+// piece being read: `units` long, `seen` the OR of its units, `line_feeds`
+// the LFs among them.
+struct PlainLiteral {
+    uint32_t units = 0;
+    unsigned seen = 0;
+    int32_t line_feeds = 0;
+};
+
+// The units a plain literal's scan passes without a second look: printable
+// ASCII but the quote and the backslash.
+inline constexpr struct PlainUnits {
+    bool is[128] = {};
+    constexpr PlainUnits() {
+        for (int c = ' '; c < 128; ++c) is[c] = c != kQuote && c != kEscapeMark;
+    }
+} kPlainUnits;
+
+// The plain literal at `from` (just after the opening quote); false when an
+// escape, a U+FFFF or the piece's end comes before the closing quote.
+[[gnu::always_inline]] inline bool ScanPlainLiteral(const wchar16* from, PlainLiteral* out) {
+    const wchar16* at = from;
+    unsigned seen = 0;  // of the units the table does not pass: enough for ASCII-ness
+    int32_t line_feeds = 0;
+    for (;; ++at) {
+        wchar16 c;
+        while ((c = *at) < 128 && kPlainUnits.is[c]) ++at;
+        if (c == kQuote) break;
+        if (c == kEscapeMark || c == kEndOfText || c == 0) return false;
+        seen |= c;
+        line_feeds += c == kLineFeed;
+    }
+    out->units = uint32_t(at - from);
+    out->seen = seen;
+    out->line_feeds = line_feeds;
+    return true;
+}
+
+// The string of a plain ASCII text straight from the piece: both texts made
+// as the UTF-16 constructor makes them (ASCII is the same in every ANSI code
+// page), without the copy into the work buffer and the scan for its length.
+CBLPARSE_STRING* StringOfAscii(const wchar16* text, uint32_t units) {
+    auto* string = new CBLPARSE_STRING();
+    if (!string) return nullptr;
+    char* const value = parse_alloc_array<char>(units + 1);
+    wchar16* const wvalue = parse_alloc_array<wchar16>(units + 1);
+    if (!value || !wvalue) {
+        parse_free(value);
+        parse_free(wvalue);
+        return string;  // without its texts: MadeString drops it
+    }
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= units; i += 8) {  // eight units to eight bytes at a time
+        const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(value + i), _mm_packus_epi16(wide, wide));
+    }
+#endif
+    for (; i < units; ++i) value[i] = char(text[i]);
+    value[units] = 0;
+    std::memcpy(wvalue, text, units * sizeof(wchar16));
+    wvalue[units] = 0;
+    string->value = value;
+    string->wvalue = wvalue;
+    return string;
+}
+
 // string_literal = '"' { character | '\' escape } '"', the opening quote read
 // already; characters (line breaks too) stand for themselves. A literal the
 // text ends in is fatal.
@@ -488,6 +613,22 @@ bool ReadEscape(CBLParse& p, wchar16* out, uint32_t* n) {
 // quote gives none, so the literal and its NUL always fit its `size` units.
 CBLPARSE_STRING* ReadStringLiteral(CBLParse& p, int* error) {
     wchar16* const out = p.scratch;
+    // Nearly every literal is plain and in the piece: taken from there.
+    PlainLiteral literal;
+    if (const wchar16* const from = p.Text().Ahead(p.pos);
+        from && ScanPlainLiteral(from, &literal)) {
+        p.pos += literal.units + 1;  // and the closing quote
+        p.line += literal.line_feeds;
+        CBLPARSE_STRING* string;
+        if (literal.seen < 0x80) {
+            string = StringOfAscii(from, literal.units);
+        } else {
+            std::memcpy(out, from, literal.units * sizeof(wchar16));
+            out[literal.units] = 0;
+            string = new CBLPARSE_STRING(out);
+        }
+        return MadeString(&p, string, nullptr, true);
+    }
     uint32_t n = 0;
     for (;;) {
         // Plain characters straight from the text, counting line breaks as

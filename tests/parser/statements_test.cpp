@@ -83,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                    R("unknown keyword bar", 4, "bar(4)")},
         ScriptCase{"RedeclarationChangesLaterCalls", "!foo(i) foo(1) !foo(s) foo(\"x\")",
                    "foo(1)\nfoo(\"x\")\n", 0, ""},
+        ScriptCase{"LongestKeywordNameCalled",
+                   "!" + k40.substr(1) + "() " + std::string(39, 'K') + "()",
+                   k40.substr(1) + "()\n", 0, ""},
         ScriptCase{"LongKeywordName", "!foo() " + k40 + "()", "", 1,
                    R("word limit (40) exceeded", 1, "!foo() " + k40 + "()") +
                        R("error in call", 1, "!foo() " + k40 + "()")},

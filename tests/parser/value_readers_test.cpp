@@ -129,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{Reader::kInt, "1.5", "null", 1, "5\r\n", R("invalid termination of integer", "1.5")},
         Case{Reader::kInt, "3;", "null", 1, "\r\n", R("invalid termination of integer", "3;")},
         Case{Reader::kInt, "3}", "null", 1, "\r\n", R("invalid termination of integer", "3}")},
+        Case{Reader::kInt, "-12)", "-12", 0, ")\r\n", ""},
+        Case{Reader::kInt, "-12a", "null", 1, "\r\n", R("invalid termination of integer", "-12a")},
         Case{Reader::kInt, "- /* c */ 7,", "-7", 0, ",\r\n", ""},
         Case{Reader::kInt, "-\r\n// c\r\n7,", "-7", 0, ",\r\n", ""},
         Case{Reader::kInt, "-x", "null", 1, "\r\n", R("expected number", "-x")},
@@ -169,6 +171,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{Reader::kFloat, "- 0.25]", "-0.25", 0, "]\r\n", ""},
         Case{Reader::kFloat, "0.1,", "0.100000001", 0, ",\r\n", ""},
         Case{Reader::kFloat, "12345678901234567890,", "1.23456794e+19", 0, ",\r\n", ""},
+        // Fifteen digits and one more: the last the integer accumulator
+        // holds exactly, and the first that takes the decimal steps.
+        Case{Reader::kFloat, "1234567890.12345,", "1.23456794e+09", 0, ",\r\n", ""},
+        Case{Reader::kFloat, "1234567890.123456,", "1.23456794e+09", 0, ",\r\n", ""},
+        Case{Reader::kFloat, "0.000000000000001)", "1e-15", 0, ")\r\n", ""},
+        Case{Reader::kFloat, "-2.5\t", "-2.5", 0, "\t\r\n", ""},
+        Case{Reader::kFloat, "-2.5x", "null", 1, "\r\n",
+             R("invalid termination of float", "-2.5x")},
         Case{Reader::kFloat, "1e3", "null", 1, "3\r\n", R("invalid termination of float", "1e3")},
         Case{Reader::kFloat, "1.5.2", "null", 1, "2\r\n",
              R("invalid termination of float", "1.5.2")},
@@ -332,15 +342,24 @@ INSTANTIATE_TEST_SUITE_P(All, MissingVariableSupport,
                                            MissingCase{Reader::kVec4, true, kNoVarlist},
                                            MissingCase{Reader::kString, true, kNoVarlist}));
 
-// A literal may run over lines; the reader keeps the line count.
+// A literal may run over lines, with or without an escape in it; the reader
+// keeps the line count.
 TEST_F(ScriptTest, StringLiteralOverLinesCountsLines) {
-    Write("main.ini", "\"a\r\nb\\\r\nc\" x");
-    ParserPtr p = Open("main.ini");
-    int flag = 0;
-    ParamPtr s(p->ReadString(&flag));
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(RenderParam(*s), "\"a\\r\\nb\\nc\"");
-    EXPECT_EQ(p->line, 3);
+    const struct {
+        const char* text;
+        const char* rendered;
+    } cases[] = {{"\"a\r\nb\\\r\nc\" x", "\"a\\r\\nb\\nc\""},
+                 {"\"a\r\nb\nc\" x", "\"a\\r\\nb\\nc\""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Write("main.ini", c.text);
+        ParserPtr p = Open("main.ini");
+        int flag = 0;
+        ParamPtr s(p->ReadString(&flag));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(RenderParam(*s), c.rendered);
+        EXPECT_EQ(p->line, 3);
+    }
 }
 
 // The string result holds its own texts, independent of scratch.
