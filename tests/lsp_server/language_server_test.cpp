@@ -567,10 +567,10 @@ TEST(LanguageServer, IncludeFanOutIsBoundedInEveryWalk) {
     FeaturesOverTree(chain, "twice down a chain of 18");
 }
 
-// Still open: round the three files, the observed parse reads on past each
-// include the depth bound refuses, and each refusal is reported once per
-// includer above it (64 deep): tens of millions of reports for one parse.
-TEST(LanguageServer, DISABLED_IncludeFanOutRoundACycleIsBounded) {
+// Round the three files, the observed parse reads on past each include the
+// depth bound refuses; each refusal once cost a log line per includer above
+// it (64 deep), tens of millions for one parse.
+TEST(LanguageServer, IncludeFanOutRoundACycleIsBounded) {
     FeaturesOverTree(ThreeFilesIncludingTheNext64Times(true), "64 times round three files");
 }
 
