@@ -41,45 +41,50 @@ std::string HexByte(unsigned char b) {
 
 bool DecodeUtf8(std::string_view bytes, ScriptText* out) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    // No more units than bytes: the text is sized once and written in place.
+    out->text.resize(bytes.size());
+    wchar16* const first = out->text.data();
+    wchar16* to = first;
+    bool ok = true;
     for (std::size_t i = 0; i < bytes.size();) {
+        if (p[i] < 0x80) {
+            *to++ = wchar16(p[i++]);
+            continue;
+        }
         const std::size_t at = i;
         const char32_t cp = decode_utf8(p, bytes.size(), i);
         // The decoder answers U+FFFD for a fault: only EF BF BD is the real one.
         if (cp == kReplacementCharacter && bytes.substr(at, 3) != "\xEF\xBF\xBD") {
             out->problem = "not valid UTF-8: byte " + HexByte(p[at]);
-            return false;
+            ok = false;
+            break;
         }
         if (cp >= 0x10000) {
-            out->text += wchar16(high_surrogate_of(cp));
-            out->text += wchar16(low_surrogate_of(cp));
+            *to++ = wchar16(high_surrogate_of(cp));
+            *to++ = wchar16(low_surrogate_of(cp));
         } else {
-            out->text += wchar16(cp);
+            *to++ = wchar16(cp);
         }
     }
-    return true;
+    out->text.resize(std::size_t(to - first));
+    return ok;
 }
 
 bool DecodeUtf16(std::string_view bytes, bool big_endian, ScriptText* out) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t pairs = bytes.size() / 2;
-    out->text.reserve(pairs);
+    out->text.resize(pairs);
+    wchar16* const to = out->text.data();
     for (std::size_t i = 0; i < pairs; ++i) {
         const unsigned first = p[2 * i];
         const unsigned second = p[2 * i + 1];
-        out->text += wchar16(big_endian ? (first << 8) | second : (second << 8) | first);
+        to[i] = wchar16(big_endian ? (first << 8) | second : (second << 8) | first);
     }
     if (bytes.size() % 2) {
         out->problem = "not valid UTF-16: an odd number of bytes";
         return false;
     }
     return true;
-}
-
-void PutUtf16(std::string& out, wchar16 unit, bool big_endian) {
-    const char high = char(unit >> 8);
-    const char low = char(unit & 0xFF);
-    out += big_endian ? high : low;
-    out += big_endian ? low : high;
 }
 
 }  // namespace
@@ -103,19 +108,39 @@ ScriptText DecodeScript(std::string_view bytes) {
 
 std::string EncodeScript(const CBLPARSE_TEXT& text, ScriptEncoding encoding) {
     std::string out(MarkOf(encoding));
+    const std::size_t mark = out.size();
     if (encoding == ScriptEncoding::kUtf16Le || encoding == ScriptEncoding::kUtf16Be) {
-        out.reserve(out.size() + 2 * text.size());
-        for (const wchar16 unit : text) PutUtf16(out, unit, encoding == ScriptEncoding::kUtf16Be);
+        out.resize(mark + 2 * text.size());
+        char* to = out.data() + mark;
+        const bool big_endian = encoding == ScriptEncoding::kUtf16Be;
+        for (const wchar16 unit : text) {
+            const char high = char(unit >> 8);
+            const char low = char(unit & 0xFF);
+            *to++ = big_endian ? high : low;
+            *to++ = big_endian ? low : high;
+        }
         return out;
     }
-    out.reserve(out.size() + text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // Sized for the usual all-ASCII text and written in place; grown, at most
+    // threefold, only at the first unit that takes more than a byte.
+    out.resize(mark + text.size());
+    std::size_t at = mark;
+    std::size_t i = 0;
+    for (; i < text.size() && text[i] < 0x80; ++i) out[at++] = char(text[i]);
+    if (i == text.size()) return out;
+    out.resize(mark + 3 * text.size());
+    char* const to = out.data();
+    for (; i < text.size(); ++i) {
         char32_t cp = text[i];
+        if (cp < 0x80) {
+            to[at++] = char(cp);
+            continue;
+        }
         if (is_high_surrogate(cp) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) {
             cp = combine_surrogates(cp, text[++i]);
         }
-        unsigned char bytes[4];
-        out.append(reinterpret_cast<const char*>(bytes), encode_utf8(cp, bytes));
+        at += encode_utf8(cp, reinterpret_cast<unsigned char*>(to + at));
     }
+    out.resize(at);
     return out;
 }
