@@ -1,6 +1,7 @@
 // script_encoding.cpp - marks, strict UTF-8, UTF-16 in either byte order.
 #include "tools/script_encoding.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "support/unicode.h"
@@ -39,6 +40,45 @@ std::string HexByte(unsigned char b) {
     return text;
 }
 
+// ASCII runs are copied sixteen units at a time, a block tested at once: the
+// loops a compiler turns into vector code.
+constexpr std::size_t kAsciiBlock = 16;
+
+// What EncodeScript writes to the stack before it appends.
+constexpr std::size_t kEncodePieceBytes = 16 * 1024;
+
+// Widens the ASCII bytes at `from` to units at `to`, up to `end` or the first
+// byte that is not ASCII; returns how many.
+std::size_t WidenAscii(const unsigned char* from, const unsigned char* end, wchar16* to) {
+    const unsigned char* const first = from;
+    while (std::size_t(end - from) >= kAsciiBlock) {
+        unsigned bits = 0;
+        for (std::size_t k = 0; k < kAsciiBlock; ++k) bits |= from[k];
+        if (bits >= 0x80) break;
+        for (std::size_t k = 0; k < kAsciiBlock; ++k) to[k] = wchar16(from[k]);
+        from += kAsciiBlock;
+        to += kAsciiBlock;
+    }
+    while (from < end && *from < 0x80) *to++ = wchar16(*from++);
+    return std::size_t(from - first);
+}
+
+// Narrows the ASCII units at `from` to bytes at `to`, up to `end` or the
+// first unit that is not ASCII; returns how many.
+std::size_t NarrowAscii(const wchar16* from, const wchar16* end, char* to) {
+    const wchar16* const first = from;
+    while (std::size_t(end - from) >= kAsciiBlock) {
+        unsigned bits = 0;
+        for (std::size_t k = 0; k < kAsciiBlock; ++k) bits |= from[k];
+        if (bits >= 0x80) break;
+        for (std::size_t k = 0; k < kAsciiBlock; ++k) to[k] = char(from[k]);
+        from += kAsciiBlock;
+        to += kAsciiBlock;
+    }
+    while (from < end && *from < 0x80) *to++ = char(*from++);
+    return std::size_t(from - first);
+}
+
 bool DecodeUtf8(std::string_view bytes, ScriptText* out) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     // No more units than bytes: the text is sized once and written in place.
@@ -47,10 +87,10 @@ bool DecodeUtf8(std::string_view bytes, ScriptText* out) {
     wchar16* to = first;
     bool ok = true;
     for (std::size_t i = 0; i < bytes.size();) {
-        if (p[i] < 0x80) {
-            *to++ = wchar16(p[i++]);
-            continue;
-        }
+        const std::size_t ascii = WidenAscii(p + i, p + bytes.size(), to);
+        i += ascii;
+        to += ascii;
+        if (i == bytes.size()) break;
         const std::size_t at = i;
         const char32_t cp = decode_utf8(p, bytes.size(), i);
         // The decoder answers U+FFFD for a fault: only EF BF BD is the real one.
@@ -121,26 +161,32 @@ std::string EncodeScript(const CBLPARSE_TEXT& text, ScriptEncoding encoding) {
         }
         return out;
     }
-    // Sized for the usual all-ASCII text and written in place; grown, at most
-    // threefold, only at the first unit that takes more than a byte.
-    out.resize(mark + text.size());
-    std::size_t at = mark;
-    std::size_t i = 0;
-    for (; i < text.size() && text[i] < 0x80; ++i) out[at++] = char(text[i]);
-    if (i == text.size()) return out;
-    out.resize(mark + 3 * text.size());
-    char* const to = out.data();
-    for (; i < text.size(); ++i) {
-        char32_t cp = text[i];
-        if (cp < 0x80) {
-            to[at++] = char(cp);
-            continue;
+    // Written a piece at a time into a buffer on the stack and appended: the
+    // string is never filled ahead of its bytes.
+    out.reserve(mark + text.size() + text.size() / 8);
+    char piece[kEncodePieceBytes];
+    std::size_t used = 0;
+    const wchar16* from = text.data();
+    const wchar16* const end = from + text.size();
+    while (from < end) {
+        // ASCII up to four bytes short of the end: room for one sequence more.
+        const std::size_t room = sizeof piece - used - 4;
+        const std::size_t ascii = NarrowAscii(
+            from, from + std::min<std::size_t>(room, std::size_t(end - from)), piece + used);
+        from += ascii;
+        used += ascii;
+        if (from < end && *from >= 0x80) {
+            char32_t cp = *from++;
+            if (is_high_surrogate(cp) && from < end && is_low_surrogate(*from)) {
+                cp = combine_surrogates(cp, *from++);
+            }
+            used += encode_utf8(cp, reinterpret_cast<unsigned char*>(piece + used));
         }
-        if (is_high_surrogate(cp) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) {
-            cp = combine_surrogates(cp, text[++i]);
+        if (sizeof piece - used < kAsciiBlock + 4) {
+            out.append(piece, used);
+            used = 0;
         }
-        at += encode_utf8(cp, reinterpret_cast<unsigned char*>(to + at));
     }
-    out.resize(at);
+    out.append(piece, used);
     return out;
 }
