@@ -95,6 +95,7 @@ public:
         // vector that grows copies everything once more.
         tokens_.reserve((text.size() - start) / 2 + 16);
         LexTokens(text.data() + start, uint32_t(text.size() - start), tokens_);
+        if (start == 0) return;
         for (CBLPARSE_SYNTAX_TOKEN& token : tokens_) {
             token.begin += start;
             token.end += start;
