@@ -1,4 +1,5 @@
-// process_heap.h - the C heap of a cblparse process: one parse, then exit.
+// process_heap.h - the C heap of a cblparse process: one parse or layout,
+// then exit.
 //
 // Contract:
 // - SetUpProcessHeap is called once, before anything large is allocated. It
