@@ -319,7 +319,7 @@ private:
     // Whether x followed at once by y would lex as other tokens: a word or
     // a number running on, a number taking a '.', a '/' starting a comment.
     // Told from x's kind and y's first unit by the lexer's own rules, since
-    // lexing the pair again costs as much as the whole layout; the dev build
+    // lexing the pair again was a fifth of a run's instructions; the dev build
     // checks each answer against that lex.
     bool WouldJoin(const Item& x, const Item& y) {
         const wchar16 next = text_[y.begin];
