@@ -45,6 +45,8 @@ LABELS = {
     "cblparse_base_4k": "baseline cblparse, 4 KiB pages",
     "cblparse_json": "cblparse --json (huge pages)",
     "cblparse_json_4k": "cblparse --json, 4 KiB pages",
+    "cblparse_format": "cblparse --format (huge pages)",
+    "cblparse_lint": "cblparse --lint",
     "rapidjson_write_4k": "RapidJSON parse + write, 4 KiB pages",
     "rapidjson_write_thp": "RapidJSON parse + write, glibc huge pages",
 }
@@ -204,8 +206,29 @@ def per_size(p, size, data):
     return table(head, rows)
 
 
+def format_lint(p, data):
+    """--format and --lint beside the parse of the same script, by CPU time."""
+    rows = []
+    for size in (1, 16):
+        inp = str(size)
+        if not p.has(inp, "cblparse_format"):
+            continue
+        mb = os.path.getsize(f"{data}/script_{size}mb.ini") / 1048576
+        parse = p.median(inp, "cblparse", CPU)
+        for prog in ("cblparse", "cblparse_format", "cblparse_lint"):
+            cpu = p.median(inp, prog, CPU)
+            rows.append([f"{size} MiB", LABELS[prog].replace("**", ""), f"{cpu:.0f}",
+                         f"{mb / (cpu / 1000):.0f}" if cpu else "–", ratio(cpu, parse)])
+    if not rows:
+        return ""
+    return "\n".join([
+        "Formatting and linting beside the parse, whole processes (CPU time; MB/s of the "
+        ".ini by CPU; 10 ms resolution, so 1 MiB is coarse):", "",
+        table(["script", "program", "CPU (ms)", "MB/s", "÷ parse"], rows), ""])
+
+
 def extra_jobs(p, data, baseline):
-    out = []
+    out = [format_lint(p, data)]
     if p.has("json1", "cblparse_json"):
         rows = []
         for prog in ("cblparse_json", "rapidjson_write_thp", "cblparse_json_4k",
@@ -302,6 +325,11 @@ def round_jobs(mode, baseline):
         programs += ["cblparse_base", "cblparse_base_4k"]
     sizes = ["1"] if mode == "smoke" else ["16", "64"]
     jobs = [(mb, p) for mb in sizes for p in programs]
+    # Formatting and linting beside the parse of the same script.
+    tool_sizes = ["1"] if mode == "smoke" else ["1", "16"]
+    if mode == "full":
+        jobs.append(("1", "cblparse"))
+    jobs += [(mb, p) for mb in tool_sizes for p in ("cblparse_format", "cblparse_lint")]
     jobs += [("json1", p) for p in ("cblparse_json", "cblparse_json_4k", "rapidjson_write_4k",
                                     "rapidjson_write_thp")]
     if mode == "full":
@@ -338,6 +366,10 @@ def command_of(inp, prog, build, data, baseline):
         "cblparse": [f"{build}/tools/cblparse", "-o", "/dev/null", ini],
         "cblparse_json": [f"{build}/tools/cblparse", "--json", ini],
         "cblparse_base": [baseline, "-o", "/dev/null", ini],
+        # The layout thrown away, as the parse's tree is.
+        "cblparse_format": ["sh", "-c", 'exec "$0" --format "$1" >/dev/null',
+                            f"{build}/tools/cblparse", ini],
+        "cblparse_lint": [f"{build}/tools/cblparse", "--lint", ini],
     }[tool]
     if prog.endswith("_4k"):
         cmd = [f"{build}/bench/bench_no_huge_pages"] + cmd

@@ -13,6 +13,7 @@
 //   deeper never parses, and the bound keeps the laid text within a few KiB
 //   a line.
 #include <algorithm>
+#include <cassert>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,7 @@ public:
         // vector that grows copies everything once more.
         tokens_.reserve((text.size() - start) / 2 + 16);
         LexTokens(text.data() + start, uint32_t(text.size() - start), tokens_);
+        if (start == 0) return;
         for (CBLPARSE_SYNTAX_TOKEN& token : tokens_) {
             token.begin += start;
             token.end += start;
@@ -116,12 +118,15 @@ public:
         // Where a '!' statement stands between its '!' and its '('.
         enum class Directive { kNone, kAfterMark, kAfterName };
         Directive directive = Directive::kNone;
+        // The first U+FFFF, found once: it is the fault of the token it
+        // stands in, when no token before has one.
+        const uint32_t end_of_text = uint32_t(
+            std::find(text_.begin() + start_, text_.end(), kEndOfTextUnit) - text_.begin());
         for (const CBLPARSE_SYNTAX_TOKEN& token : tokens_) {
             const wchar16 c = text_[token.begin];
-            for (uint32_t i = token.begin; i < token.end; ++i) {
-                if (text_[i] == kEndOfTextUnit) {
-                    return Refuse(fault, "U+FFFF, which the parser reads as the text's end", i);
-                }
+            if (end_of_text >= token.begin && end_of_text < token.end) {
+                return Refuse(fault, "U+FFFF, which the parser reads as the text's end",
+                              end_of_text);
             }
             // The lexer makes a quote in a type list punctuation, since the
             // parser reads no string there.
@@ -172,30 +177,39 @@ public:
     }
 
     CBLPARSE_TEXT Lay() {
-        CollectItems();
         line_end_ = LineEnd();
         // The layout is about as long as the text; a little more where
         // blanks are added.
         out_.reserve(text_.size() + text_.size() / 4 + 16);
         out_.assign(text_, 0, start_);
-        const Item* previous = nullptr;
-        const Item* code = nullptr;  // the last item that is no comment
-        for (const Item& item : items_) {
-            if (previous) {
-                const Gap gap = GapBefore(*previous, code, item);
+        // The items are taken from the tokens as they come: no list of them.
+        bool any = false;
+        Item previous{};
+        Item code{};  // the last item that is no comment
+        uint32_t breaks = 0;
+        for (const CBLPARSE_SYNTAX_TOKEN& token : tokens_) {
+            if (token.kind == CBLPARSE_TOKEN::LINE_BREAK) {
+                ++breaks;
+                continue;
+            }
+            if (token.kind == CBLPARSE_TOKEN::BLANK) continue;
+            const Item item{token.kind, token.begin, token.end, breaks};
+            breaks = 0;
+            if (any) {
+                const Gap gap = GapBefore(previous, &code, item);
                 const bool empty_line = gap == Gap::kBreak && item.breaks_before >= 2 &&
-                                        InBlock() && !IsPunct(*previous, '{') &&
-                                        !IsPunct(item, '}');
+                                        InBlock() && !IsPunct(previous, '{') && !IsPunct(item, '}');
                 Put(gap, empty_line, item);
             }
             PutToken(item);
             line_has_code_ = line_has_code_ || !IsComment(item);
             if (IsOpener(item)) stack_.push_back(text_[item.begin]);
             if (IsCloser(item)) stack_.pop_back();
-            previous = &item;
-            if (!IsComment(item)) code = &item;
+            previous = item;
+            any = true;
+            if (!IsComment(item)) code = item;
         }
-        if (previous) out_ += line_end_;
+        if (any) out_ += line_end_;
         return std::move(out_);
     }
 
@@ -215,19 +229,6 @@ private:
         fault->offset = offset;
         fault->position = PositionIn(text_, offset);
         return false;
-    }
-
-    void CollectItems() {
-        items_.reserve(tokens_.size());
-        uint32_t breaks = 0;
-        for (const CBLPARSE_SYNTAX_TOKEN& token : tokens_) {
-            if (token.kind == CBLPARSE_TOKEN::LINE_BREAK) {
-                ++breaks;
-            } else if (token.kind != CBLPARSE_TOKEN::BLANK) {
-                items_.push_back({token.kind, token.begin, token.end, breaks});
-                breaks = 0;
-            }
-        }
     }
 
     // The form of the text's first line break.
@@ -317,17 +318,51 @@ private:
 
     // Whether x followed at once by y would lex as other tokens: a word or
     // a number running on, a number taking a '.', a '/' starting a comment.
+    // Told from x's kind and y's first unit by the lexer's own rules, since
+    // lexing the pair again was a fifth of a run's instructions; the dev build
+    // checks each answer against that lex.
     bool WouldJoin(const Item& x, const Item& y) {
-        if (x.kind != CBLPARSE_TOKEN::WORD && x.kind != CBLPARSE_TOKEN::NUMBER &&
-            x.kind != CBLPARSE_TOKEN::PUNCT) {
-            return false;
+        const wchar16 next = text_[y.begin];
+        bool joins = false;
+        switch (x.kind) {
+            case CBLPARSE_TOKEN::WORD:
+                joins = IsWordChar(next);
+                break;
+            case CBLPARSE_TOKEN::NUMBER:
+                // Digits take any word character or a '.'; after the '.'
+                // only digits.
+                joins = HasPoint(x) ? IsDigit(next) : IsWordChar(next) || next == '.';
+                break;
+            case CBLPARSE_TOKEN::PUNCT: {
+                // One unit; a quote there is refused before any layout.
+                const wchar16 c = text_[x.begin];
+                joins = c == '"' || (c == '/' && (next == '/' || next == '*'));
+                break;
+            }
+            default:
+                return false;
         }
-        pair_.assign(text_, x.begin, x.end - x.begin);
-        pair_ += text_[y.begin];
-        pair_tokens_.clear();
-        LexTokens(pair_.data(), uint32_t(pair_.size()), pair_tokens_);
-        return pair_tokens_.front().end != x.end - x.begin;
+        assert(joins == LexedJoin(x, y));
+        return joins;
     }
+
+    bool HasPoint(const Item& x) const {
+        for (uint32_t i = x.begin; i < x.end; ++i) {
+            if (text_[i] == '.') return true;
+        }
+        return false;
+    }
+
+#if !defined(NDEBUG)
+    // The answer WouldJoin stands for: the pair lexed on its own.
+    bool LexedJoin(const Item& x, const Item& y) const {
+        CBLPARSE_TEXT pair = text_.substr(x.begin, x.end - x.begin);
+        pair += text_[y.begin];
+        std::vector<CBLPARSE_SYNTAX_TOKEN> tokens;
+        LexTokens(pair.data(), uint32_t(pair.size()), tokens);
+        return tokens.front().end != x.end - x.begin;
+    }
+#endif
 
     void Put(Gap gap, bool empty_line, const Item& y) {
         if (gap == Gap::kBlank) out_ += ' ';
@@ -356,13 +391,10 @@ private:
     const uint32_t start_;
     const uint32_t indent_;
     std::vector<CBLPARSE_SYNTAX_TOKEN> tokens_;
-    std::vector<Item> items_;
     CBLPARSE_TEXT line_end_;
     CBLPARSE_TEXT out_;
     std::vector<wchar16> stack_;  // the brackets open before the current item
     bool line_has_code_ = false;  // the line laid so far holds more than comments
-    CBLPARSE_TEXT pair_;
-    std::vector<CBLPARSE_SYNTAX_TOKEN> pair_tokens_;
 };
 
 }  // namespace

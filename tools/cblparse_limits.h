@@ -50,6 +50,11 @@ constexpr std::size_t kDumpPieceBytes = std::size_t(8) << 20;
 // The heap is grown by this much up front; a larger need grows it as usual.
 constexpr std::size_t kHeapBytesPerScriptByte = 10;
 
+// The same for --format, which holds the file's bytes (1), its UTF-16 text
+// (2), the tokens (12 a token, room reserved for one every 2 units: 6), the
+// laid-out text (2.5 reserved) and its bytes (1 for ASCII).
+constexpr std::size_t kFormatHeapBytesPerScriptByte = 16;
+
 // Upper bound of that up-front growth: address space only, but some systems
 // refuse large requests outright.
 constexpr std::size_t kMaxHeapReserveBytes = std::size_t(1) << 30;

@@ -3,6 +3,7 @@
 // writes the keyword tree; or lays scripts out (--format), or lists their
 // problems (--lint).
 // See HelpText() in cblparse_options.cpp for the whole behaviour.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -141,7 +142,18 @@ int Run(Options& options) {
     SetParseAllocator(BlockHeapAllocator());
 #endif
     if (options.read_binary) return RunDump(options);
-    if (options.format) return RunFormat(options);
+    if (options.format) {
+        // One file in memory at a time, several copies of it: sized by the
+        // largest.
+        std::uintmax_t largest = 0;
+        for (const std::string& file : options.files) {
+            std::error_code ec;
+            const std::uintmax_t size = std::filesystem::file_size(file, ec);
+            if (!ec) largest = std::max(largest, size);
+        }
+        SetUpProcessHeap(largest, kFormatHeapBytesPerScriptByte);
+        return RunFormat(options);
+    }
     if (!IsFolder(options.root)) {
         Complain("--root '" + options.root + "' is not a folder");
         return kExitUsage;

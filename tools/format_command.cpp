@@ -65,15 +65,23 @@ ReadStatus ReadBytes(const std::string& path, std::string* bytes, std::string* w
         return ReadStatus::kUnreadable;
     }
     ReadStatus status = ReadStatus::kRead;
-    char buffer[kReadChunk];
+    // Read straight into the string, sized once by what the file says it
+    // holds (a file that grows meanwhile is still read to its end).
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec) bytes->reserve(std::size_t(std::min<std::uintmax_t>(size, kMaxFormatBytes)) + 1);
     for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, stream);
-        bytes->append(buffer, n);
+        const std::size_t had = bytes->size();
+        const std::size_t room =
+            std::max(kReadChunk, std::min(bytes->capacity() - had, kMaxFormatBytes + 1 - had));
+        bytes->resize(had + room);
+        const std::size_t n = std::fread(bytes->data() + had, 1, room, stream);
+        bytes->resize(had + n);
         if (bytes->size() > kMaxFormatBytes) {
             status = ReadStatus::kTooBig;
             break;
         }
-        if (n < sizeof buffer) {
+        if (n < room) {
             if (std::ferror(stream)) {
                 *why = std::strerror(errno);
                 status = ReadStatus::kUnreadable;

@@ -12,15 +12,15 @@
 
 #include <cstdlib>
 
-void SetUpProcessHeap(std::uintmax_t script_bytes) {
+void SetUpProcessHeap(std::uintmax_t script_bytes, std::size_t bytes_per_script_byte) {
     // No block of its own mapping (a mapped block goes back to the kernel on
     // free, and its pages are faulted afresh by whatever comes next), and no
     // trimming of the heap's free top.
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, -1);
 
-    const std::uintmax_t wanted = script_bytes < kMaxHeapReserveBytes / kHeapBytesPerScriptByte
-                                      ? script_bytes * kHeapBytesPerScriptByte
+    const std::uintmax_t wanted = script_bytes < kMaxHeapReserveBytes / bytes_per_script_byte
+                                      ? script_bytes * bytes_per_script_byte
                                       : kMaxHeapReserveBytes;
     if (wanted < kHugePageBytes) return;
     const std::size_t expected_bytes = std::size_t(wanted);
@@ -40,6 +40,6 @@ void SetUpProcessHeap(std::uintmax_t script_bytes) {
 #else
 
 // Other C libraries keep their own policy.
-void SetUpProcessHeap(std::uintmax_t) {}
+void SetUpProcessHeap(std::uintmax_t, std::size_t) {}
 
 #endif

@@ -1,4 +1,5 @@
-// process_heap.h - the C heap of a cblparse process: one parse, then exit.
+// process_heap.h - the C heap of a cblparse process: one parse or layout,
+// then exit.
 //
 // Contract:
 // - SetUpProcessHeap is called once, before anything large is allocated. It
@@ -12,7 +13,9 @@
 //     never trimmed: the released text's pages then hold the first tree
 //     blocks instead of going back to the kernel and being faulted in again;
 //   - the heap grown once, up front, to what a script of `script_bytes`
-//     needs (kHeapBytesPerScriptByte each, at most kMaxHeapReserveBytes), and
+//     needs (`bytes_per_script_byte` each: kHeapBytesPerScriptByte for a
+//     parse, kFormatHeapBytesPerScriptByte for a layout; at most
+//     kMaxHeapReserveBytes), and
 //     marked for
 //     transparent huge pages: the kernel then hands it out a 2 MiB page at a
 //     time rather than 4 KiB (where the system allows huge pages only on
@@ -21,6 +24,10 @@
 //   never an error. On systems other than glibc's it does nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-void SetUpProcessHeap(std::uintmax_t script_bytes);
+#include "tools/cblparse_limits.h"
+
+void SetUpProcessHeap(std::uintmax_t script_bytes,
+                      std::size_t bytes_per_script_byte = kHeapBytesPerScriptByte);

@@ -1,6 +1,7 @@
 // script_encoding.cpp - marks, strict UTF-8, UTF-16 in either byte order.
 #include "tools/script_encoding.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "support/unicode.h"
@@ -39,47 +40,91 @@ std::string HexByte(unsigned char b) {
     return text;
 }
 
+// ASCII runs are copied sixteen units at a time, a block tested at once: the
+// loops a compiler turns into vector code.
+constexpr std::size_t kAsciiBlock = 16;
+
+// What EncodeScript writes to the stack before it appends.
+constexpr std::size_t kEncodePieceBytes = 16 * 1024;
+
+// Widens the ASCII bytes at `from` to units at `to`, up to `end` or the first
+// byte that is not ASCII; returns how many.
+std::size_t WidenAscii(const unsigned char* from, const unsigned char* end, wchar16* to) {
+    const unsigned char* const first = from;
+    while (std::size_t(end - from) >= kAsciiBlock) {
+        unsigned bits = 0;
+        for (std::size_t k = 0; k < kAsciiBlock; ++k) bits |= from[k];
+        if (bits >= 0x80) break;
+        for (std::size_t k = 0; k < kAsciiBlock; ++k) to[k] = wchar16(from[k]);
+        from += kAsciiBlock;
+        to += kAsciiBlock;
+    }
+    while (from < end && *from < 0x80) *to++ = wchar16(*from++);
+    return std::size_t(from - first);
+}
+
+// Narrows the ASCII units at `from` to bytes at `to`, up to `end` or the
+// first unit that is not ASCII; returns how many.
+std::size_t NarrowAscii(const wchar16* from, const wchar16* end, char* to) {
+    const wchar16* const first = from;
+    while (std::size_t(end - from) >= kAsciiBlock) {
+        unsigned bits = 0;
+        for (std::size_t k = 0; k < kAsciiBlock; ++k) bits |= from[k];
+        if (bits >= 0x80) break;
+        for (std::size_t k = 0; k < kAsciiBlock; ++k) to[k] = char(from[k]);
+        from += kAsciiBlock;
+        to += kAsciiBlock;
+    }
+    while (from < end && *from < 0x80) *to++ = char(*from++);
+    return std::size_t(from - first);
+}
+
 bool DecodeUtf8(std::string_view bytes, ScriptText* out) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    // No more units than bytes: the text is sized once and written in place.
+    out->text.resize(bytes.size());
+    wchar16* const first = out->text.data();
+    wchar16* to = first;
+    bool ok = true;
     for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t ascii = WidenAscii(p + i, p + bytes.size(), to);
+        i += ascii;
+        to += ascii;
+        if (i == bytes.size()) break;
         const std::size_t at = i;
         const char32_t cp = decode_utf8(p, bytes.size(), i);
         // The decoder answers U+FFFD for a fault: only EF BF BD is the real one.
         if (cp == kReplacementCharacter && bytes.substr(at, 3) != "\xEF\xBF\xBD") {
             out->problem = "not valid UTF-8: byte " + HexByte(p[at]);
-            return false;
+            ok = false;
+            break;
         }
         if (cp >= 0x10000) {
-            out->text += wchar16(high_surrogate_of(cp));
-            out->text += wchar16(low_surrogate_of(cp));
+            *to++ = wchar16(high_surrogate_of(cp));
+            *to++ = wchar16(low_surrogate_of(cp));
         } else {
-            out->text += wchar16(cp);
+            *to++ = wchar16(cp);
         }
     }
-    return true;
+    out->text.resize(std::size_t(to - first));
+    return ok;
 }
 
 bool DecodeUtf16(std::string_view bytes, bool big_endian, ScriptText* out) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t pairs = bytes.size() / 2;
-    out->text.reserve(pairs);
+    out->text.resize(pairs);
+    wchar16* const to = out->text.data();
     for (std::size_t i = 0; i < pairs; ++i) {
         const unsigned first = p[2 * i];
         const unsigned second = p[2 * i + 1];
-        out->text += wchar16(big_endian ? (first << 8) | second : (second << 8) | first);
+        to[i] = wchar16(big_endian ? (first << 8) | second : (second << 8) | first);
     }
     if (bytes.size() % 2) {
         out->problem = "not valid UTF-16: an odd number of bytes";
         return false;
     }
     return true;
-}
-
-void PutUtf16(std::string& out, wchar16 unit, bool big_endian) {
-    const char high = char(unit >> 8);
-    const char low = char(unit & 0xFF);
-    out += big_endian ? high : low;
-    out += big_endian ? low : high;
 }
 
 }  // namespace
@@ -103,19 +148,45 @@ ScriptText DecodeScript(std::string_view bytes) {
 
 std::string EncodeScript(const CBLPARSE_TEXT& text, ScriptEncoding encoding) {
     std::string out(MarkOf(encoding));
+    const std::size_t mark = out.size();
     if (encoding == ScriptEncoding::kUtf16Le || encoding == ScriptEncoding::kUtf16Be) {
-        out.reserve(out.size() + 2 * text.size());
-        for (const wchar16 unit : text) PutUtf16(out, unit, encoding == ScriptEncoding::kUtf16Be);
+        out.resize(mark + 2 * text.size());
+        char* to = out.data() + mark;
+        const bool big_endian = encoding == ScriptEncoding::kUtf16Be;
+        for (const wchar16 unit : text) {
+            const char high = char(unit >> 8);
+            const char low = char(unit & 0xFF);
+            *to++ = big_endian ? high : low;
+            *to++ = big_endian ? low : high;
+        }
         return out;
     }
-    out.reserve(out.size() + text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i];
-        if (is_high_surrogate(cp) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) {
-            cp = combine_surrogates(cp, text[++i]);
+    // Written a piece at a time into a buffer on the stack and appended: the
+    // string is never filled ahead of its bytes.
+    out.reserve(mark + text.size() + text.size() / 8);
+    char piece[kEncodePieceBytes];
+    std::size_t used = 0;
+    const wchar16* from = text.data();
+    const wchar16* const end = from + text.size();
+    while (from < end) {
+        // ASCII up to four bytes short of the end: room for one sequence more.
+        const std::size_t room = sizeof piece - used - 4;
+        const std::size_t ascii = NarrowAscii(
+            from, from + std::min<std::size_t>(room, std::size_t(end - from)), piece + used);
+        from += ascii;
+        used += ascii;
+        if (from < end && *from >= 0x80) {
+            char32_t cp = *from++;
+            if (is_high_surrogate(cp) && from < end && is_low_surrogate(*from)) {
+                cp = combine_surrogates(cp, *from++);
+            }
+            used += encode_utf8(cp, reinterpret_cast<unsigned char*>(piece + used));
         }
-        unsigned char bytes[4];
-        out.append(reinterpret_cast<const char*>(bytes), encode_utf8(cp, bytes));
+        if (sizeof piece - used < kAsciiBlock + 4) {
+            out.append(piece, used);
+            used = 0;
+        }
     }
+    out.append(piece, used);
     return out;
 }

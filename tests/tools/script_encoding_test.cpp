@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tools/script_encoding.h"
 
@@ -64,6 +65,42 @@ TEST(ScriptBytes, DecodesAsTheMarkSaysAndEncodesBack) {
             EXPECT_EQ(EncodeScript(script.text, script.encoding), c.bytes);
         }
     }
+}
+
+// Long texts go through in blocks and pieces: a sequence of 2, 3 or 4 bytes
+// at every place in a block of ASCII and across the encoder's 16 KiB pieces
+// comes back where it stood.
+TEST(ScriptBytes, SequencesAnywhereInLongTextsComeBack) {
+    struct Sequence {
+        const char* bytes;
+        CBLPARSE_TEXT units;
+    };
+    const Sequence sequences[] = {
+        {"\xC3\xA9", u"\u00E9"}, {"\xE2\x82\xAC", u"\u20AC"}, {"\xF0\x9F\x98\x80", u"\U0001F600"}};
+    std::vector<std::size_t> places;
+    for (std::size_t at = 0; at < 40; ++at) places.push_back(at);
+    for (std::size_t at = 16360; at < 16400; ++at) places.push_back(at);
+    for (const Sequence& sequence : sequences) {
+        for (const std::size_t at : places) {
+            SCOPED_TRACE(std::string(sequence.bytes) + " at " + std::to_string(at));
+            const std::string bytes = std::string(at, 'a') + sequence.bytes +
+                                      std::string(20000, 'b') + sequence.bytes + "c";
+            const CBLPARSE_TEXT text = CBLPARSE_TEXT(at, u'a') + sequence.units +
+                                       CBLPARSE_TEXT(20000, u'b') + sequence.units + u"c";
+            const ScriptText script = DecodeScript(bytes);
+            ASSERT_TRUE(script.ok);
+            ASSERT_TRUE(script.text == text);
+            ASSERT_EQ(EncodeScript(text, ScriptEncoding::kUtf8), bytes);
+        }
+    }
+    // Nothing but sequences, many pieces of them; a lone surrogate written as
+    // its three bytes at a piece's end.
+    std::string euros;
+    for (int i = 0; i < 20000; ++i) euros += "\xE2\x82\xAC";
+    EXPECT_EQ(EncodeScript(CBLPARSE_TEXT(20000, u'\u20AC'), ScriptEncoding::kUtf8), euros);
+    const CBLPARSE_TEXT lone = CBLPARSE_TEXT(16379, u'a') + u'\xD800' + u"b";
+    EXPECT_EQ(EncodeScript(lone, ScriptEncoding::kUtf8),
+              std::string(16379, 'a') + "\xED\xA0\x80" + "b");
 }
 
 }  // namespace
