@@ -135,6 +135,11 @@ public:
     // statement's keywords are freed as soon as it is read, so an analysis
     // never holds the game's tree beside its own. Handed on to included files.
     bool keep_tree = true;
+    // Set while a keyword call's values are read without the tree (from
+    // the observed statement loop up to the end of the values): the
+    // readers then make no objects (value_readers.cpp), which would only be
+    // freed again with the statement.
+    bool discard_values = false;
     // False while what this parser reads is not part of the game's parse: a
     // file under an include whose condition does not hold (and everything it
     // includes), and the includer itself while it loads such a file. Reports

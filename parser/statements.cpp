@@ -146,7 +146,12 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
                 if (!sink) break;
             } else {
                 UngetChar();
-                if (sink) SyntaxOpen(CBLPARSE_NODE::CALL, INT, start);
+                if (sink) {
+                    SyntaxOpen(CBLPARSE_NODE::CALL, INT, start);
+                    // Without the tree a call's values are read for what
+                    // reading tells (constructs, reports): none is made.
+                    discard_values = !keep_tree;
+                }
                 CBLPARSE_KEYWORD* node = ParseKeywordCall(*declarations, error);
                 if (node) {
                     // Without the tree it is linked nowhere, and freed below
@@ -267,6 +272,7 @@ CBLPARSE_KEYWORD* CBLParse::ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int
     SkipBlanks();
     CBLPARSE_KEYWORD* node = new CBLPARSE_KEYWORD;
     if (!node) {
+        discard_values = false;
         Fail(error, Message::kOutOfMemory);
         return nullptr;
     }
@@ -274,6 +280,7 @@ CBLPARSE_KEYWORD* CBLParse::ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int
     // Every failure below deletes the node with the values read so far;
     // `fail` reports it first.
     auto drop = [&]() -> CBLPARSE_KEYWORD* {
+        discard_values = false;
         delete node;
         return nullptr;
     };
@@ -311,6 +318,7 @@ CBLPARSE_KEYWORD* CBLParse::ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int
         }
     }
 
+    discard_values = false;  // the values are read
     SkipBlanks();
     if (GetChar() != kListClose) return fail(Message::kClosingBracketExpected);
     return node;
