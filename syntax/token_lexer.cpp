@@ -159,8 +159,7 @@ bool IsDirectiveWord(const wchar16* p, const wchar16* end) {
 
 }  // namespace
 
-void LexTokens(const wchar16* text, uint32_t length, std::vector<CBLPARSE_SYNTAX_TOKEN>& out,
-               std::vector<uint32_t>* line_starts) {
+void LexTokens(const wchar16* text, uint32_t length, std::vector<CBLPARSE_SYNTAX_TOKEN>& out) {
     const Lexer lexer(text, length);
     const wchar16* const end = text + length;
     // A declaration's type list ('!' word '(' ... ')', the word no directive)
@@ -178,17 +177,6 @@ void LexTokens(const wchar16* text, uint32_t length, std::vector<CBLPARSE_SYNTAX
         }
         token.end = uint32_t(p - text);
         out.push_back(token);
-        if (line_starts) {
-            // An LF stands only in a line break, a block comment or a string.
-            if (token.kind == CBLPARSE_TOKEN::LINE_BREAK) {
-                line_starts->push_back(token.end);
-            } else if (token.kind == CBLPARSE_TOKEN::STRING ||
-                       token.kind == CBLPARSE_TOKEN::BLOCK_COMMENT) {
-                for (uint32_t i = token.begin; i < token.end; ++i) {
-                    if (text[i] == '\n') line_starts->push_back(i + 1);
-                }
-            }
-        }
         if (IsTriviaToken(token.kind)) continue;
         const wchar16 first = text[token.begin];
         const bool punct = token.kind == CBLPARSE_TOKEN::PUNCT;

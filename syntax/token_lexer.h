@@ -9,9 +9,6 @@
 //   control characters) make tokens.
 // - In a declaration's type list ('!' word '(' up to ')', the word no
 //   directive) a quote is PUNCT: the parser reads no string there.
-// - With `line_starts`, it also appends the offset after every LF of the
-//   text, in order (the tokens that hold one are few, so no second scan of
-//   the whole text is needed).
 #pragma once
 
 #include <cstdint>
@@ -19,5 +16,4 @@
 
 #include "cblparse/syntax.h"
 
-void LexTokens(const wchar16* text, uint32_t length, std::vector<CBLPARSE_SYNTAX_TOKEN>& out,
-               std::vector<uint32_t>* line_starts = nullptr);
+void LexTokens(const wchar16* text, uint32_t length, std::vector<CBLPARSE_SYNTAX_TOKEN>& out);

@@ -2,12 +2,45 @@
 #include "syntax/tree_builder.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "parser/script_parser.h"
 #include "syntax/token_lexer.h"
 
 // ---- one text's tree ----
+
+namespace {
+
+// The offset after every LF of the text, appended in order. Every unit is
+// looked at, eight at a time where the machine can: lines are a few dozen
+// units long.
+void AppendLineStarts(const wchar16* text, uint32_t length, std::vector<uint32_t>& starts) {
+    starts.reserve(starts.size() + length / 32 + 1);
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(short('\n'));
+    for (; i + 8 <= length; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        // Two bits for each unit that is an LF.
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, lf)));
+        while (mask) {
+            starts.push_back(i + uint32_t(std::countr_zero(mask)) / 2 + 1);
+            mask &= mask - 1;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < length; ++i) {
+        if (text[i] == '\n') starts.push_back(i + 1);
+    }
+}
+
+}  // namespace
 
 CBLPARSE_TREE_BUILDER::CBLPARSE_TREE_BUILDER(const char* file_name, const wchar16* text,
                                              uint32_t length) {
@@ -17,8 +50,8 @@ CBLPARSE_TREE_BUILDER::CBLPARSE_TREE_BUILDER(const char* file_name, const wchar1
     // for every nine. The reserve is generous: pages of it never written are
     // never touched, and a vector that grows copies everything once more.
     tree_.tokens_.reserve(length / 2 + 16);
-    tree_.line_starts_.reserve(length / 32 + 1);
-    LexTokens(tree_.text_.data(), length, tree_.tokens_, &tree_.line_starts_);
+    LexTokens(tree_.text_.data(), length, tree_.tokens_);
+    AppendLineStarts(tree_.text_.data(), length, tree_.line_starts_);
     tree_.nodes_.reserve(length / 4 + 16);
     closed_.reserve(length / 4 + 16);
     tree_.nodes_[0].end = length;  // the FILE node
