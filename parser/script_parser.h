@@ -135,6 +135,13 @@ public:
     // statement's keywords are freed as soon as it is read, so an analysis
     // never holds the game's tree beside its own. Handed on to included files.
     bool keep_tree = true;
+    // Set while a keyword call's values are read without the tree: the
+    // readers then make no objects (value_readers.cpp), which would only be
+    // freed again with the statement.
+    bool discard_values = false;
+    // The node such a call is read into: it keeps nothing past its statement
+    // (ReleaseCall), so one serves them all.
+    CBLPARSE_KEYWORD call_scratch;
     // False while what this parser reads is not part of the game's parse: a
     // file under an include whose condition does not hold (and everything it
     // includes), and the includer itself while it loads such a file. Reports
@@ -267,7 +274,12 @@ public:
     // sink's EnterFile and LeaveFile.
     CBLPARSE_KEYWORD* ParseFile(CBLPARSE_KEYWORD** declarations, int* error);
     CBLPARSE_KEYWORD* ParseBlock(CBLPARSE_KEYWORD** declarations, int* error, int nested);
+    // `kDiscarding` for an observed parse that keeps no tree: the call is
+    // read into `call_scratch` and nothing is made of its values.
+    template <bool kDiscarding>
     CBLPARSE_KEYWORD* ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int* error);
+    // Frees a node ParseKeywordCall made, or empties `call_scratch`.
+    void ReleaseCall(CBLPARSE_KEYWORD* node);
 
     // Value readers (value_readers.cpp).
     CBLPARSE_INT* ReadInt(int* error);

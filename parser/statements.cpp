@@ -70,8 +70,10 @@ inline constexpr struct LowerWordChars {
     return true;
 }
 
-// value = int | float | string | vec3 | vec4, as `type` says.
-CBLPARSE_PARAM* ReadValue(CBLParse& parser, CBLPARSE_TYPE type, int* error) {
+// value = int | float | string | vec3 | vec4, as `type` says. Inlined into
+// both forms of ParseKeywordCall, as it was into the one.
+[[gnu::always_inline]] inline CBLPARSE_PARAM* ReadValue(CBLParse& parser, CBLPARSE_TYPE type,
+                                                        int* error) {
     switch (type) {
         case INT:
             return parser.ReadInt(error);
@@ -182,8 +184,16 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
                 if (!sink) break;
             } else {
                 UngetChar();
-                if (sink) SyntaxOpen(CBLPARSE_NODE::CALL, INT, start);
-                CBLPARSE_KEYWORD* node = ParseKeywordCall(*declarations, error);
+                CBLPARSE_KEYWORD* node;
+                if (sink) {
+                    SyntaxOpen(CBLPARSE_NODE::CALL, INT, start);
+                    // Without the tree a call is read for what reading
+                    // tells (constructs, reports): nothing is made of it.
+                    node = keep_tree ? ParseKeywordCall<false>(*declarations, error)
+                                     : ParseKeywordCall<true>(*declarations, error);
+                } else {
+                    node = ParseKeywordCall<false>(*declarations, error);
+                }
                 if (node) {
                     // Without the tree it is linked nowhere, and freed below
                     // once its block is read.
@@ -205,7 +215,7 @@ CBLPARSE_KEYWORD* CBLParse::ParseBlock(CBLPARSE_KEYWORD** declarations, int* err
                         SyntaxClose(after == kBlockOpen || after == kStraySemicolon ? pos
                                                                                     : call_end);
                     }
-                    if (!keep_tree) delete node;
+                    if (!keep_tree) ReleaseCall(node);
                 } else {
                     // null only with the flag set
                     if (!sink) break;
@@ -296,12 +306,29 @@ void CBLParse::SkipDeepBlock(int* error) {
     SyntaxClose(pos);
 }
 
+void CBLParse::ReleaseCall(CBLPARSE_KEYWORD* node) {
+    if (node != &call_scratch) {
+        delete node;
+        return;
+    }
+    // Its values were made into nothing and its block kept nothing; should
+    // anything have been left on it, it goes now.
+    while (node->params) {
+        CBLPARSE_PARAM* rest = node->params->next;
+        delete node->params;
+        node->params = rest;
+    }
+    delete node->child;
+    node->child = nullptr;
+}
+
 // keyword_call = word '(' [ value { ',' value } ] ')', after blanks; the word
 // is compared lower-cased with the declarations, and the values are read as
 // the declaration's slots say, one for each.
+template <bool kDiscarding>
 CBLPARSE_KEYWORD* CBLParse::ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int* error) {
     SkipBlanks();
-    CBLPARSE_KEYWORD* node = new CBLPARSE_KEYWORD;
+    CBLPARSE_KEYWORD* node = kDiscarding ? &call_scratch : new CBLPARSE_KEYWORD;
     if (!node) {
         Fail(error, Message::kOutOfMemory);
         return nullptr;
@@ -310,7 +337,8 @@ CBLPARSE_KEYWORD* CBLParse::ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int
     // Every failure below deletes the node with the values read so far;
     // `fail` reports it first.
     auto drop = [&]() -> CBLPARSE_KEYWORD* {
-        delete node;
+        if constexpr (kDiscarding) discard_values = false;
+        ReleaseCall(node);
         return nullptr;
     };
     auto fail = [&](Message message) -> CBLPARSE_KEYWORD* {
@@ -336,6 +364,7 @@ CBLPARSE_KEYWORD* CBLParse::ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int
     SkipBlanks();
     if (GetChar() != kListOpen) return fail(Message::kOpeningBracketExpected);
 
+    if constexpr (kDiscarding) discard_values = true;
     CBLPARSE_PARAM** tail = &node->params;
     for (const CBLPARSE_PARAM* slot = declaration->params; slot; slot = slot->next) {
         SkipBlanks();
@@ -351,6 +380,7 @@ CBLPARSE_KEYWORD* CBLParse::ParseKeywordCall(CBLPARSE_KEYWORD* declarations, int
         }
     }
 
+    if constexpr (kDiscarding) discard_values = false;  // the values are read
     SkipBlanks();
     if (GetChar() != kListClose) return fail(Message::kClosingBracketExpected);
     return node;

@@ -14,6 +14,9 @@
 // - ReadInt, ReadFloat and ReadString start at the current position; the vector
 //   readers skip blanks first. On success the stream stands just after the
 //   value.
+// - While the parser's `discard_values` is set (a keyword call's values in a
+//   parse that keeps no tree) a value read whole gives null with the flag
+//   clear, as an absent one: the same reads, callbacks and reports, no object.
 // - With a sink, each value is a construct of its form (LITERAL, VECTOR,
 //   VARIABLE_REF, CONSTANT_REF) from its first unit to one past its last; a
 //   vector literal's components are values inside its VECTOR.
@@ -267,6 +270,7 @@ CBLPARSE_INT* ReadIntVariable(CBLParse& p, int* error) {
         *error = 1;
         return nullptr;
     }
+    if (p.discard_values) return nullptr;
     return Made(&p, new CBLPARSE_INT(name, value), name);
 }
 
@@ -278,8 +282,10 @@ CBLPARSE_INT* ReadIntConstant(CBLParse& p, int* error) {
     if (*error) return nullptr;
     if (!constant) {
         p.Raise(Message::kUnknownConstName, name);
+        if (p.discard_values) return nullptr;
         return Made(&p, new CBLPARSE_INT(nullptr, 0));
     }
+    if (p.discard_values) return nullptr;
     return Made(&p, new CBLPARSE_INT(nullptr, static_cast<const CBLPARSE_INT*>(constant)->value));
 }
 
@@ -301,6 +307,7 @@ CBLPARSE_INT* ReadIntLiteral(CBLParse& p, bool negative, int* error) {
         return nullptr;
     }
     p.UngetChar();
+    if (p.discard_values) return nullptr;
     return Made(&p, new CBLPARSE_INT(nullptr, SignedInt(value, negative)));
 }
 
@@ -344,6 +351,7 @@ CBLPARSE_FLOAT* CBLParse::ReadFloat(int* error) {
     }
     FloatValue f;
     if (!ReadFloatValue(*this, error, &f)) return nullptr;
+    if (discard_values) return nullptr;
     if (f.variable) return Made(this, new CBLPARSE_FLOAT(f.name, f.member, f.value), f.name);
     return Made(this, new CBLPARSE_FLOAT(nullptr, 0, f.value));
 }
@@ -435,6 +443,7 @@ typename Kind::Result* ReadVectorLiteral(CBLParse& p, int* error) {
             return nullptr;
         }
     }
+    if (p.discard_values) return nullptr;
     return Made(&p, Kind::Make(nullptr, v));
 }
 
@@ -449,6 +458,7 @@ typename Kind::Result* ReadVectorVariable(CBLParse& p, int* error) {
     if (!VariableReadable(p, Kind::HasCallback(p), name, error)) return nullptr;
     float v[Kind::kCount] = {};
     if (!Kind::Call(p, v, name)) p.Raise(Kind::kNotFound, name);
+    if (p.discard_values) return nullptr;
     return Made(&p, Kind::Make(name, v), name);
 }
 
@@ -463,6 +473,7 @@ typename Kind::Result* ReadVectorConstant(CBLParse& p, int* error) {
         p.Raise(Kind::kWrongSyntax);
         return nullptr;
     }
+    if (p.discard_values) return nullptr;
     return Made(&p, Kind::FromConstant(constant));
 }
 
@@ -515,6 +526,7 @@ CBLPARSE_STRING* ReadStringVariable(CBLParse& p, int* error) {
         return nullptr;
     }
     value[kStringVariableSize - 1] = 0;  // a callback that forgot its NUL
+    if (p.discard_values) return nullptr;
     return MadeString(&p, new CBLPARSE_STRING(name, value), name, true);
 }
 
@@ -649,6 +661,7 @@ CBLPARSE_STRING* ReadStringLiteral(CBLParse& p, int* error) {
         const int c = p.GetChar();
         if (c == kQuote) {
             out[n] = 0;
+            if (p.discard_values) return nullptr;
             return MadeString(&p, new CBLPARSE_STRING(out), nullptr, true);
         }
         if (c == kEndOfText) break;
@@ -672,9 +685,11 @@ CBLPARSE_STRING* ReadStringConstant(CBLParse& p, int* error) {
     if (*error) return nullptr;
     if (!constant) {
         p.Raise(Message::kUnknownConstName, name);
+        if (p.discard_values) return nullptr;
         return MadeString(&p, new CBLPARSE_STRING(nullptr, "???parser error???"), nullptr, true);
     }
     const char* value = static_cast<const CBLPARSE_STRING*>(constant)->value;
+    if (p.discard_values) return nullptr;
     return MadeString(&p, new CBLPARSE_STRING(nullptr, value), nullptr, value != nullptr);
 }
 

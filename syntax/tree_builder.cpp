@@ -2,12 +2,45 @@
 #include "syntax/tree_builder.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "parser/script_parser.h"
 #include "syntax/token_lexer.h"
 
 // ---- one text's tree ----
+
+namespace {
+
+// The offset after every LF of the text, appended in order. Every unit is
+// looked at, eight at a time where the machine can: lines are a few dozen
+// units long.
+void AppendLineStarts(const wchar16* text, uint32_t length, std::vector<uint32_t>& starts) {
+    starts.reserve(starts.size() + length / 32 + 1);
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(short('\n'));
+    for (; i + 8 <= length; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        // Two bits for each unit that is an LF.
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, lf)));
+        while (mask) {
+            starts.push_back(i + uint32_t(std::countr_zero(mask)) / 2 + 1);
+            mask &= mask - 1;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < length; ++i) {
+        if (text[i] == '\n') starts.push_back(i + 1);
+    }
+}
+
+}  // namespace
 
 CBLPARSE_TREE_BUILDER::CBLPARSE_TREE_BUILDER(const char* file_name, const wchar16* text,
                                              uint32_t length) {
@@ -18,6 +51,7 @@ CBLPARSE_TREE_BUILDER::CBLPARSE_TREE_BUILDER(const char* file_name, const wchar1
     // never touched, and a vector that grows copies everything once more.
     tree_.tokens_.reserve(length / 2 + 16);
     LexTokens(tree_.text_.data(), length, tree_.tokens_);
+    AppendLineStarts(tree_.text_.data(), length, tree_.line_starts_);
     tree_.nodes_.reserve(length / 4 + 16);
     closed_.reserve(length / 4 + 16);
     tree_.nodes_[0].end = length;  // the FILE node
@@ -67,36 +101,43 @@ void CBLPARSE_TREE_BUILDER::Close(uint32_t pos) {
 }
 
 // Both the begins (in node order) and the ends (in closing order) come
-// sorted, so one merge walk over the tokens finds every boundary inside one.
-void CBLPARSE_TREE_BUILDER::SplitTokens() {
-    const std::vector<CBLPARSE_SYNTAX_NODE>& nodes = tree_.nodes_;
+// sorted, so one merge walk over the tokens finds every boundary inside one,
+// and where none is (most trees) the token each node begins and ends at.
+void CBLPARSE_TREE_BUILDER::SplitAndLinkTokens() {
+    std::vector<CBLPARSE_SYNTAX_NODE>& nodes = tree_.nodes_;
     std::vector<CBLPARSE_SYNTAX_TOKEN>& tokens = tree_.tokens_;
-    // Each boundary, in order, calls `at` with its offset.
+    // Each boundary, in order, calls `at` with its offset, its node and
+    // whether the node ends there.
     auto each_boundary = [&](auto&& at) {
         std::size_t b = 1, e = 0;  // node 0 spans the text: no boundary inside
         while (b < nodes.size() || e < closed_.size()) {
             const uint32_t next_begin = b < nodes.size() ? nodes[b].begin : 0xFFFFFFFFu;
             const uint32_t next_end = e < closed_.size() ? nodes[closed_[e]].end : 0xFFFFFFFFu;
             if (next_begin <= next_end) {
-                at(next_begin);
+                at(next_begin, uint32_t(b), false);
                 ++b;
             } else {
-                at(next_end);
+                at(next_end, closed_[e], true);
                 ++e;
             }
         }
     };
-    // A first pass counts the cuts: most trees need none.
+    // A first pass counts the cuts, linking the nodes as it goes: the token
+    // that ends past a boundary begins at it unless it is cut there.
     std::size_t cuts = 0;
     {
-        std::size_t t = 0;
-        each_boundary([&](uint32_t offset) {
-            while (t < tokens.size() && tokens[t].end <= offset) ++t;
-            if (t < tokens.size() && tokens[t].begin < offset) {
+        const uint32_t count = uint32_t(tokens.size());
+        uint32_t t = 0;
+        each_boundary([&](uint32_t offset, uint32_t node, bool is_end) {
+            while (t < count && tokens[t].end <= offset) ++t;
+            if (t < count && tokens[t].begin < offset) {
                 ++cuts;
                 tokens[t].begin = offset;  // undone below; marks the cut as made
             }
+            (is_end ? nodes[node].end_token : nodes[node].first_token) = t;
         });
+        nodes[0].first_token = 0;
+        nodes[0].end_token = count;
     }
     if (cuts == 0) return;
     // The marks moved each cut token's begin to its last cut; rebuild from
@@ -116,9 +157,10 @@ void CBLPARSE_TREE_BUILDER::SplitTokens() {
             begin = offset;
         }
     };
-    each_boundary(emit_until);
+    each_boundary([&](uint32_t offset, uint32_t, bool) { emit_until(offset); });
     emit_until(tree_.Length());
     tokens.swap(split);
+    LinkTokens();
 }
 
 // Every node begins and ends on a token boundary now; both orders are
@@ -145,14 +187,7 @@ void CBLPARSE_TREE_BUILDER::LinkTokens() {
 CBLPARSE_SYNTAX_TREE CBLPARSE_TREE_BUILDER::Finish() {
     while (open_.size() > 1) Close(tree_.Length());
     open_.clear();
-    SplitTokens();
-    LinkTokens();
-    std::vector<uint32_t>& starts = tree_.line_starts_;
-    const CBLPARSE_TEXT& text = tree_.text_;
-    starts.reserve(text.size() / 32 + 1);
-    for (uint32_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') starts.push_back(i + 1);
-    }
+    SplitAndLinkTokens();
     closed_.clear();
     return std::move(tree_);
 }

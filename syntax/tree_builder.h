@@ -51,7 +51,9 @@ private:
         uint32_t last_child;
     };
 
-    void SplitTokens();
+    // Splits the tokens a node boundary falls inside and links every node
+    // to its tokens.
+    void SplitAndLinkTokens();
     void LinkTokens();
 
     CBLPARSE_SYNTAX_TREE tree_;

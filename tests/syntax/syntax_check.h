@@ -69,6 +69,16 @@ inline std::string CheckTree(const CBLPARSE_SYNTAX_TREE& tree) {
     for (uint32_t n = 0; n < nodes.size(); ++n) {
         if (!reached[n]) return "node " + std::to_string(n) + " is not linked";
     }
+    // A line after every LF, starting after it.
+    uint32_t line = 1;
+    for (uint32_t i = 0; i < length; ++i) {
+        if (tree.Text()[i] != u'\n') continue;
+        if (line >= tree.LineCount() || tree.LineStart(line) != i + 1) {
+            return "line " + std::to_string(line) + " does not start after its LF";
+        }
+        ++line;
+    }
+    if (line != tree.LineCount()) return "more lines than LFs";
     return "";
 }
 

@@ -258,6 +258,23 @@ TEST(SyntaxPositions, LinesEndAtLfAndColumnsCountUtf16Units) {
     EXPECT_EQ(tree.LineStart(5), 10u);
 }
 
+TEST(SyntaxPositions, EveryLfStartsALineWhereverItFallsInTheText) {
+    // LFs alone, in runs, in strings and comments, at every distance from
+    // the text's start and end (the scan takes several units at a time).
+    const CBLPARSE_TEXT pieces[] = {u"\n",     u"\n\n\n", u"a\r\nb",    u"\"x\ny\"",
+                                    u"/*\n*/", u"\r",     u"abcdefgh\n"};
+    for (const CBLPARSE_TEXT& piece : pieces) {
+        for (uint32_t before = 0; before < 20; ++before) {
+            for (uint32_t after : {0u, 1u, 7u, 8u, 9u}) {
+                const CBLPARSE_TEXT text =
+                    CBLPARSE_TEXT(before, u' ') + piece + CBLPARSE_TEXT(after, u'z') + piece;
+                const CBLPARSE_SYNTAX_TREE tree = TreeOfUnits(text);
+                EXPECT_EQ(syntax_check::CheckTree(tree), "") << before << " " << after;
+            }
+        }
+    }
+}
+
 TEST(SyntaxPositions, TokenAndNodeAtAnOffset) {
     const CBLPARSE_SYNTAX_TREE tree = BuildTree("«ca(«l1», «v^3[«l^f2», «r^fx»]»)» «cb()»");
     // a ( 1 , _ [ 2 , _ x ]  )  _  b  (  )
