@@ -631,6 +631,7 @@ CBLPARSE_STRING* ReadStringLiteral(CBLParse& p, int* error) {
         from && ScanPlainLiteral(from, &literal)) {
         p.pos += literal.units + 1;  // and the closing quote
         p.line += literal.line_feeds;
+        if (p.discard_values) return nullptr;
         CBLPARSE_STRING* string;
         if (literal.seen < 0x80) {
             string = StringOfAscii(from, literal.units);
