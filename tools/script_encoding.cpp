@@ -47,35 +47,21 @@ constexpr std::size_t kAsciiBlock = 16;
 // What EncodeScript writes to the stack before it appends.
 constexpr std::size_t kEncodePieceBytes = 16 * 1024;
 
-// Widens the ASCII bytes at `from` to units at `to`, up to `end` or the first
-// byte that is not ASCII; returns how many.
-std::size_t WidenAscii(const unsigned char* from, const unsigned char* end, wchar16* to) {
-    const unsigned char* const first = from;
+// Copies the ASCII code units at `from` to `to` (bytes to UTF-16 units or
+// back), up to `end` or the first unit that is not ASCII; returns how many.
+// Whole blocks are checked first, so the common all-ASCII run is one pass.
+template <typename From, typename To>
+std::size_t CopyAscii(const From* from, const From* end, To* to) {
+    const From* const first = from;
     while (std::size_t(end - from) >= kAsciiBlock) {
         unsigned bits = 0;
         for (std::size_t k = 0; k < kAsciiBlock; ++k) bits |= from[k];
         if (bits >= 0x80) break;
-        for (std::size_t k = 0; k < kAsciiBlock; ++k) to[k] = wchar16(from[k]);
+        for (std::size_t k = 0; k < kAsciiBlock; ++k) to[k] = To(from[k]);
         from += kAsciiBlock;
         to += kAsciiBlock;
     }
-    while (from < end && *from < 0x80) *to++ = wchar16(*from++);
-    return std::size_t(from - first);
-}
-
-// Narrows the ASCII units at `from` to bytes at `to`, up to `end` or the
-// first unit that is not ASCII; returns how many.
-std::size_t NarrowAscii(const wchar16* from, const wchar16* end, char* to) {
-    const wchar16* const first = from;
-    while (std::size_t(end - from) >= kAsciiBlock) {
-        unsigned bits = 0;
-        for (std::size_t k = 0; k < kAsciiBlock; ++k) bits |= from[k];
-        if (bits >= 0x80) break;
-        for (std::size_t k = 0; k < kAsciiBlock; ++k) to[k] = char(from[k]);
-        from += kAsciiBlock;
-        to += kAsciiBlock;
-    }
-    while (from < end && *from < 0x80) *to++ = char(*from++);
+    while (from < end && *from < 0x80) *to++ = To(*from++);
     return std::size_t(from - first);
 }
 
@@ -87,7 +73,7 @@ bool DecodeUtf8(std::string_view bytes, ScriptText* out) {
     wchar16* to = first;
     bool ok = true;
     for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t ascii = WidenAscii(p + i, p + bytes.size(), to);
+        const std::size_t ascii = CopyAscii(p + i, p + bytes.size(), to);
         i += ascii;
         to += ascii;
         if (i == bytes.size()) break;
@@ -171,7 +157,7 @@ std::string EncodeScript(const CBLPARSE_TEXT& text, ScriptEncoding encoding) {
     while (from < end) {
         // ASCII up to four bytes short of the end: room for one sequence more.
         const std::size_t room = sizeof piece - used - 4;
-        const std::size_t ascii = NarrowAscii(
+        const std::size_t ascii = CopyAscii(
             from, from + std::min<std::size_t>(room, std::size_t(end - from)), piece + used);
         from += ascii;
         used += ascii;
